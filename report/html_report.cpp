@@ -1,0 +1,160 @@
+// The HTML page: Enquiry Matrix, Opcode Execution Frequency, Enquiry, Summary.
+#include "report/html_report.h"
+
+#include <cstdint>
+#include <string_view>
+
+#include "blockstream/byte_totals.h"
+#include "common/names.h"
+#include "report/page_writer.h"
+#include "report/tallies.h"
+
+namespace redtrace {
+
+namespace {
+
+void put_table_head(std::string_view title)
+{
+    page_put("<h2>");
+    page_put(title);
+    page_put("</h2><table border=\"1\">\n");
+}
+
+void put_table_end()
+{
+    page_put("</table>\n");
+}
+
+void put_header_cell(std::string_view text)
+{
+    page_put("<th>");
+    page_put(text);
+    page_put("</th>");
+}
+
+void put_label_cell(const char* label)
+{
+    page_put("<th>");
+    page_put_escaped(label);
+    page_put("</th>");
+}
+
+void put_number_cell(std::uint64_t value)
+{
+    page_put("<td>");
+    page_put_decimal(value);
+    page_put("</td>");
+}
+
+void put_enquiry_matrix(std::span<const char* const> labels)
+{
+    std::uint32_t n = trace_tallies.warrior_count;
+    put_table_head("Enquiry Matrix");
+    page_put("<tr>");
+    put_header_cell("");
+    for (std::uint32_t c = 0; c < n; ++c) {
+        put_label_cell(labels[c]);
+    }
+    page_put("</tr>\n");
+    for (std::uint32_t r = 0; r < n; ++r) {
+        page_put("<tr>");
+        put_label_cell(labels[r]);
+        const pair_cell* row = trace_tallies.pair_matrix[r];
+        for (std::uint32_t c = 0; c < n; ++c) {
+            page_put("<td>djn.f:&nbsp;");
+            page_put_decimal(row[c].djn_f);
+            page_put("<br/>mov.i:&nbsp;");
+            page_put_decimal(row[c].mov_i);
+            page_put("</td>");
+        }
+        page_put("</tr>\n");
+    }
+    put_table_end();
+}
+
+void put_frequency_table()
+{
+    put_table_head("Opcode Execution Frequency");
+    for (unsigned opcode = 0; opcode < OPCODE_COUNT; ++opcode) {
+        for (unsigned modifier = 0; modifier < MODIFIER_COUNT; ++modifier) {
+            std::uint64_t count = trace_tallies.histogram[exec_code(opcode, modifier)];
+            if (count == 0) {
+                continue;
+            }
+            page_put("<tr>");
+            put_header_cell(opcode_names[opcode]);
+            put_header_cell(modifier_names[modifier]);
+            put_number_cell(count);
+            page_put("</tr>\n");
+        }
+    }
+    put_table_end();
+}
+
+void put_enquiry_table(std::span<const char* const> labels)
+{
+    std::uint32_t n = trace_tallies.warrior_count;
+    put_table_head("Enquiry");
+    page_put("<tr>");
+    put_header_cell("Warrior");
+    put_header_cell("djn.f");
+    put_header_cell("mov.i");
+    page_put("</tr>\n");
+    std::uint64_t total_djn_f = 0;
+    std::uint64_t total_mov_i = 0;
+    for (std::uint32_t r = 0; r < n; ++r) {
+        std::uint64_t djn_f = 0;
+        std::uint64_t mov_i = 0;
+        const pair_cell* row = trace_tallies.pair_matrix[r];
+        for (std::uint32_t c = 0; c < n; ++c) {
+            djn_f += row[c].djn_f;
+            mov_i += row[c].mov_i;
+        }
+        total_djn_f += djn_f;
+        total_mov_i += mov_i;
+        page_put("<tr>");
+        put_label_cell(labels[r]);
+        put_number_cell(djn_f);
+        put_number_cell(mov_i);
+        page_put("</tr>\n");
+    }
+    page_put("<tr>");
+    put_header_cell("Sum:");
+    put_number_cell(total_djn_f);
+    put_number_cell(total_mov_i);
+    page_put("</tr>\n");
+    put_table_end();
+}
+
+void put_summary_row(std::string_view label, std::uint64_t value)
+{
+    page_put("<tr>");
+    put_header_cell(label);
+    put_number_cell(value);
+    page_put("</tr>\n");
+}
+
+void put_summary_table()
+{
+    put_table_head("Summary");
+    put_summary_row("# instructions", trace_tallies.instruction_count);
+    put_summary_row("checksum", trace_tallies.checksum);
+    put_summary_row("physical bytes", get_physical_bytes());
+    put_summary_row("logical bytes", get_logical_bytes());
+    put_table_end();
+}
+
+}  // namespace
+
+void print_report(std::span<const char* const> labels)
+{
+    page_put("<html>\n<body>\n<h1>RESULTS</h1>\n");
+    put_enquiry_matrix(labels);
+    put_frequency_table();
+    put_enquiry_table(labels);
+    put_summary_table();
+    page_put("</body>\n</html>\n");
+    page_flush();
+}
+
+}  // namespace redtrace

@@ -1,0 +1,77 @@
+// The page's output buffer.
+#include "report/page_writer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace redtrace {
+
+namespace {
+
+constexpr std::size_t PAGE_BUFFER_SIZE = 1 << 16;  // bytes collected before one fwrite
+constexpr std::size_t DECIMAL_MAX = 20;            // digits of the largest u64
+
+char page_buffer[PAGE_BUFFER_SIZE];
+std::size_t page_fill = 0;
+
+}  // namespace
+
+void page_flush()
+{
+    if (page_fill > 0) {
+        std::fwrite(page_buffer, 1, page_fill, stdout);
+        page_fill = 0;
+    }
+}
+
+void page_put(std::string_view text)
+{
+    while (!text.empty()) {
+        if (page_fill == PAGE_BUFFER_SIZE) {
+            page_flush();
+        }
+        std::size_t n = std::min(text.size(), PAGE_BUFFER_SIZE - page_fill);
+        std::memcpy(page_buffer + page_fill, text.data(), n);
+        page_fill += n;
+        text.remove_prefix(n);
+    }
+}
+
+void page_put_decimal(std::uint64_t value)
+{
+    if (PAGE_BUFFER_SIZE - page_fill < DECIMAL_MAX) {
+        page_flush();
+    }
+    char digits[DECIMAL_MAX];
+    std::size_t n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (n > 0) {
+        page_buffer[page_fill++] = digits[--n];
+    }
+}
+
+void page_put_escaped(std::string_view text)
+{
+    std::size_t plain = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        std::string_view reference;
+        switch (text[i]) {
+        case '&': reference = "&amp;"; break;
+        case '<': reference = "&lt;"; break;
+        case '>': reference = "&gt;"; break;
+        case '"': reference = "&quot;"; break;
+        case '\'': reference = "&#39;"; break;
+        default: continue;
+        }
+        page_put(text.substr(plain, i - plain));
+        page_put(reference);
+        plain = i + 1;
+    }
+    page_put(text.substr(plain));
+}
+
+}  // namespace redtrace
