@@ -137,7 +137,9 @@ scan_outcome gather_record(scan_context& context, std::uint32_t length, std::uin
     return make_outcome(TRACE_OK);
 }
 
-scan_outcome scan_open_file(scan_context& context, std::uint32_t warrior_count)
+}  // namespace
+
+scan_outcome scan_trace_input(scan_context& context, std::uint32_t warrior_count)
 {
     trace_input& input = context.input;
     unsigned char field[TRACE_FIELD_SIZE];
@@ -186,8 +188,6 @@ scan_outcome scan_open_file(scan_context& context, std::uint32_t warrior_count)
     }
 }
 
-}  // namespace
-
 void scan_context_init(scan_context& context)
 {
     context.input = trace_input{-1, context.input_buffer.data(), context.input_buffer.size(), 0, 0, false, false};
@@ -203,7 +203,7 @@ scan_outcome scan_trace_file(scan_context& context, const char* path, std::uint3
     if (!input_open(context.input, path)) {
         return make_outcome(TRACE_CANNOT_OPEN);
     }
-    scan_outcome outcome = scan_open_file(context, warrior_count);
+    scan_outcome outcome = scan_trace_input(context, warrior_count);
     input_close(context.input);
     return outcome;
 }

@@ -47,6 +47,9 @@ void scan_context_init(scan_context& context);
 // closed on every path. Counters of a failing file are partly added; nothing reads them then.
 scan_outcome scan_trace_file(scan_context& context, const char* path, std::uint32_t warrior_count);
 
+// The same for a trace already open as context.input; the input is left open.
+scan_outcome scan_trace_input(scan_context& context, std::uint32_t warrior_count);
+
 // Adds the context's counters to the process-wide tallies and byte totals, and zeroes them.
 void scan_context_merge(scan_context& context);
 

@@ -1,0 +1,58 @@
+// Instruction listing: lower-case names, two-column modifiers and signed operand offsets.
+#include "listing/listing.h"
+
+#include <array>
+#include <cstdio>
+
+#include "common/names.h"
+
+namespace redtrace {
+
+namespace {
+
+// By opcode index; the 5-bit field's values 18..31 show as "???".
+constexpr std::array<const char*, 18> LISTING_OPCODES = {
+    "dat", "spl", "mov", "djn", "add", "jmz", "sub", "seq", "sne",
+    "slt", "jmn", "jmp", "nop", "mul", "mod", "div", "ldp", "stp",
+};
+constexpr const char* UNKNOWN_OPCODE = "???";
+// By modifier index; padded to two columns except the unused value 7.
+constexpr std::array<const char*, 8> LISTING_MODIFIERS = {"f ", "a ", "b ", "ab", "ba", "x ", "i ", "?"};
+
+static_assert(LISTING_OPCODES.size() == OPCODE_COUNT);
+
+// The operand as a signed offset: above half the core (rounded down) it counts back from core_size.
+std::int32_t shown_value(std::uint16_t value, std::uint32_t core_size)
+{
+    const std::uint32_t half = core_size / 2;
+    const std::uint32_t v = value;
+    return v > half ? static_cast<std::int32_t>(v - core_size) : static_cast<std::int32_t>(v);
+}
+
+}  // namespace
+
+void format_instruction(char* buffer, instruction cell, std::uint32_t core_size)
+{
+    const unsigned opcode = word_opcode(cell.word);
+    std::snprintf(buffer, INSTRUCTION_TEXT_SIZE, "%s.%s %c%5d , %c%5d",
+                  opcode < LISTING_OPCODES.size() ? LISTING_OPCODES[opcode] : UNKNOWN_OPCODE,
+                  LISTING_MODIFIERS[word_modifier(cell.word)], mode_chars[word_a_mode(cell.word)],
+                  static_cast<int>(shown_value(cell.a_value, core_size)), mode_chars[word_b_mode(cell.word)],
+                  static_cast<int>(shown_value(cell.b_value, core_size)));
+}
+
+void list_core(const instruction* core, std::int32_t from, std::int32_t to, std::int32_t core_size)
+{
+    char text[INSTRUCTION_TEXT_SIZE];
+    // 64-bit so that `to` at the top of the 32-bit range ends the loop.
+    for (std::int64_t address = from; address < to; ++address) {
+        std::int64_t cell = address % core_size;
+        if (cell < 0) {
+            cell += core_size;
+        }
+        format_instruction(text, core[cell], static_cast<std::uint32_t>(core_size));
+        std::printf("%4d    %s\n", static_cast<int>(address), text);
+    }
+}
+
+}  // namespace redtrace
