@@ -1,5 +1,6 @@
 # Runs one command and compares its standard output, standard error and exit status exactly.
 file(MAKE_DIRECTORY ${OUTDIR})
+string(REPLACE "|" ";" ARGS "${ARGS}")
 set(stdin_args)
 if(STDIN)
   set(stdin_args INPUT_FILE ${STDIN})
