@@ -26,7 +26,9 @@ using file_ptr = std::unique_ptr<std::FILE, file_closer>;
 file_ptr file_with(const bytes& content)
 {
     file_ptr file(std::tmpfile());
-    std::fwrite(content.data(), 1, content.size(), file.get());
+    if (!content.empty()) {
+        std::fwrite(content.data(), 1, content.size(), file.get());
+    }
     std::rewind(file.get());
     return file;
 }

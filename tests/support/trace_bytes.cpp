@@ -97,7 +97,9 @@ std::string write_temp_file(const std::string& name, const bytes& content)
     if (file == nullptr) {
         throw std::runtime_error("cannot create " + path);
     }
-    std::fwrite(content.data(), 1, content.size(), file);
+    if (!content.empty()) {
+        std::fwrite(content.data(), 1, content.size(), file);
+    }
     std::fclose(file);
     return path;
 }
