@@ -2,7 +2,9 @@
 #include "blockstream/block_codec.h"
 
 #include <cstdio>
+#include <memory>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include "blockstream/block_format.h"
@@ -12,8 +14,42 @@ namespace redtrace {
 
 compressed_scratch block_scratch;
 
+namespace {
+
+struct decompressor_free {
+    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+
+// One per thread, made on first use; null when it could not be allocated.
+libdeflate_decompressor* thread_decompressor()
+{
+    thread_local std::unique_ptr<libdeflate_decompressor, decompressor_free> decompressor(
+        libdeflate_alloc_decompressor());
+    return decompressor.get();
+}
+
+}  // namespace
+
+// libdeflate inflates several times faster than zlib, but zlib stays the reference: a block
+// that libdeflate does not accept whole is decompressed again by uncompress(), whose verdict and
+// error code stand. libdeflate accepts only what zlib accepts, trailing bytes after the stream
+// included, and then produces the same bytes.
 int block_uncompress(unsigned char* dest, std::uint64_t* dest_length, const unsigned char* source,
                      std::uint64_t source_length)
+{
+    if (libdeflate_decompressor* decompressor = thread_decompressor()) {
+        std::size_t produced = 0;
+        if (libdeflate_zlib_decompress(decompressor, source, source_length, dest, *dest_length, &produced) ==
+            LIBDEFLATE_SUCCESS) {
+            *dest_length = produced;
+            return Z_OK;
+        }
+    }
+    return block_uncompress_zlib(dest, dest_length, source, source_length);
+}
+
+int block_uncompress_zlib(unsigned char* dest, std::uint64_t* dest_length, const unsigned char* source,
+                          std::uint64_t source_length)
 {
     uLongf length = static_cast<uLongf>(*dest_length);
     int status = uncompress(dest, &length, source, static_cast<uLong>(source_length));

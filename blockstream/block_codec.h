@@ -19,8 +19,13 @@ extern compressed_scratch block_scratch;
 // *dest_length bytes; on Z_OK *dest_length holds the content's size. Returns zlib's status:
 // anything but Z_OK means the block is corrupt, incomplete, too large for `dest`, or zlib ran
 // out of memory; zError() gives its text.
+// Safe to call from several threads at once.
 int block_uncompress(unsigned char* dest, std::uint64_t* dest_length, const unsigned char* source,
                      std::uint64_t source_length);
+
+// The same through zlib's uncompress() alone: the reference that block_uncompress must match.
+int block_uncompress_zlib(unsigned char* dest, std::uint64_t* dest_length, const unsigned char* source,
+                          std::uint64_t source_length);
 
 // Prints "Z_ERROR: <zError text>\n" on standard error.
 void print_zlib_error(int status);

@@ -1,21 +1,15 @@
-// The trace analysis of a run.
+// The trace analysis of one file at a time.
 #include "report/analyze.h"
 
-#include <cstdio>
 #include <memory>
-#include <span>
 
 #include "common/fatal.h"
-#include "common/output.h"
-#include "report/html_report.h"
 #include "report/tallies.h"
 #include "report/trace_scan.h"
 
 namespace redtrace {
 
 namespace {
-
-constexpr const char* PROGRAM_NAME = "trace-report";
 
 scan_context& analysis_context()
 {
@@ -39,24 +33,6 @@ int analyze_trace_file(const char* path)
         fatal_exit(1);
     }
     return outcome.status;
-}
-
-int run_trace_report(int argc, char** argv)
-{
-    auto n = static_cast<std::uint32_t>(argc > 0 ? argc - 1 : 0);
-    if (!init_tallies(n)) {
-        std::fprintf(stderr, "%s: cannot allocate the pair matrix for %u warriors\n", PROGRAM_NAME, n);
-        return 1;
-    }
-    std::span<const char* const> paths(argv + 1, n);
-    for (const char* path : paths) {
-        if (analyze_trace_file(path) != 0) {
-            std::fflush(stdout);
-            return 1;
-        }
-    }
-    print_report(paths);
-    return finish_standard_output(PROGRAM_NAME) ? 0 : 1;
 }
 
 }  // namespace redtrace

@@ -1,5 +1,5 @@
 // trace-report: the HTML report of a run's trace files, one per warrior.
-#include "report/analyze.h"
+#include "report/run.h"
 
 int main(int argc, char** argv)
 {

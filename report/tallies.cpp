@@ -28,6 +28,10 @@ bool init_tallies(std::uint32_t n)
             rows[r] = cells + r * count;
         }
     }
+    if (trace_tallies.pair_matrix != nullptr) {
+        std::free(trace_tallies.pair_matrix[0]);
+        std::free(trace_tallies.pair_matrix);
+    }
     trace_tallies = {};
     trace_tallies.warrior_count = n;
     trace_tallies.pair_matrix = rows;

@@ -24,8 +24,8 @@ struct tallies {
 extern tallies trace_tallies;
 
 // Sets warrior_count to n, zeroes every counter and allocates the zero-filled n x n pair
-// matrix, which lives until the process ends. Returns false, with the tallies unchanged, when
-// the matrix cannot be allocated.
+// matrix, which lives until the process ends or the next init_tallies (which frees it).
+// Returns false, with the tallies unchanged, when the matrix cannot be allocated.
 bool init_tallies(std::uint32_t n);
 
 }  // namespace redtrace
