@@ -2,6 +2,7 @@
 #include "report/html_report.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "blockstream/byte_totals.h"
@@ -46,6 +47,26 @@ void put_number_cell(std::uint64_t value)
     page_put("</td>");
 }
 
+template <std::size_t N>
+char* put_literal(char* out, const char (&text)[N])
+{
+    std::memcpy(out, text, N - 1);
+    return out + N - 1;
+}
+
+// The matrix has n * n of these, so each is formatted in place in one reserved stretch.
+void put_matrix_cell(const pair_cell& cell)
+{
+    constexpr std::size_t CELL_MAX = 16 + 20 + 17 + 20 + 5;
+    char* out = page_reserve(CELL_MAX);
+    out = put_literal(out, "<td>djn.f:&nbsp;");
+    out = format_decimal(out, cell.djn_f);
+    out = put_literal(out, "<br/>mov.i:&nbsp;");
+    out = format_decimal(out, cell.mov_i);
+    out = put_literal(out, "</td>");
+    page_commit(out);
+}
+
 void put_enquiry_matrix(std::span<const char* const> labels)
 {
     std::uint32_t n = trace_tallies.warrior_count;
@@ -61,11 +82,7 @@ void put_enquiry_matrix(std::span<const char* const> labels)
         put_label_cell(labels[r]);
         const pair_cell* row = trace_tallies.pair_matrix[r];
         for (std::uint32_t c = 0; c < n; ++c) {
-            page_put("<td>djn.f:&nbsp;");
-            page_put_decimal(row[c].djn_f);
-            page_put("<br/>mov.i:&nbsp;");
-            page_put_decimal(row[c].mov_i);
-            page_put("</td>");
+            put_matrix_cell(row[c]);
         }
         page_put("</tr>\n");
     }

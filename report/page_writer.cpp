@@ -38,10 +38,24 @@ void page_put(std::string_view text)
     }
 }
 
-void page_put_decimal(std::uint64_t value)
+char* page_reserve(std::size_t size)
 {
-    if (PAGE_BUFFER_SIZE - page_fill < DECIMAL_MAX) {
+    if (PAGE_BUFFER_SIZE - page_fill < size) {
         page_flush();
+    }
+    return page_buffer + page_fill;
+}
+
+void page_commit(char* end)
+{
+    page_fill = static_cast<std::size_t>(end - page_buffer);
+}
+
+char* format_decimal(char* out, std::uint64_t value)
+{
+    if (value < 10) {
+        *out = static_cast<char>('0' + value);
+        return out + 1;
     }
     char digits[DECIMAL_MAX];
     std::size_t n = 0;
@@ -50,8 +64,14 @@ void page_put_decimal(std::uint64_t value)
         value /= 10;
     } while (value != 0);
     while (n > 0) {
-        page_buffer[page_fill++] = digits[--n];
+        *out++ = digits[--n];
     }
+    return out;
+}
+
+void page_put_decimal(std::uint64_t value)
+{
+    page_commit(format_decimal(page_reserve(DECIMAL_MAX), value));
 }
 
 void page_put_escaped(std::string_view text)

@@ -1,6 +1,7 @@
 // A large output buffer for the page: text, escaped text and decimal numbers to standard output.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -13,5 +14,13 @@ void page_put_decimal(std::uint64_t value);
 // Writes `text` with & < > " ' replaced by their HTML character references.
 void page_put_escaped(std::string_view text);
 void page_flush();
+
+// Room for `size` bytes (at most 256) at the returned pointer; page_commit takes back the
+// pointer past what was written there. Lets a hot loop format a whole cell without a call per
+// piece.
+char* page_reserve(std::size_t size);
+void page_commit(char* end);
+// Writes the decimal digits of `value` at `out` (at most 20) and returns the end.
+char* format_decimal(char* out, std::uint64_t value);
 
 }  // namespace redtrace
