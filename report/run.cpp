@@ -28,35 +28,51 @@ bool failed(const scan_outcome& outcome)
     return outcome.status != TRACE_OK || outcome.block_code != nullptr;
 }
 
-// Files are handed out in argument order. A file that fails lowers first_failure, and no file
-// after it is started, so when the threads are done every file before the first failure has
-// been read. Only regular files are read on the threads: anything else (a FIFO, a device, a
-// directory) is read later by the calling thread, in order, after every earlier file is known
-// to be good, so a later file is never touched when an earlier one fails.
+// Regular files are read on the threads, the largest first so that the threads finish together.
+// Whatever the order, the outcome is the one of reading the files in argument order: outcomes
+// are kept per file and the first failure in argument order is reported. A file that fails
+// lowers first_failure, and no file after it is started from then on; every file before it is
+// read. Anything but a regular file (a FIFO, a device, a directory) is read later by the calling
+// thread, in its turn, once every earlier file is known to be good, so it is never touched when
+// an earlier file fails.
 struct run_state {
     std::span<const char* const> paths;
     std::vector<scan_outcome> outcomes;
     std::vector<unsigned char> deferred;
-    std::atomic<std::size_t> next_file{0};
+    std::vector<std::uint32_t> order;  // the regular files, largest first
+    std::atomic<std::size_t> next{0};  // into order
     std::atomic<std::size_t> first_failure;
 };
 
-bool is_regular_file(const char* path)
+void plan_files(run_state& state)
 {
-    struct stat status;
-    return ::stat(path, &status) == 0 && S_ISREG(status.st_mode);
+    std::vector<std::uint64_t> sizes(state.paths.size(), 0);
+    for (std::size_t i = 0; i < state.paths.size(); ++i) {
+        struct stat status;
+        // A path that cannot be examined is left to the open on a thread, which reports it.
+        if (::stat(state.paths[i], &status) == 0) {
+            if (!S_ISREG(status.st_mode)) {
+                state.deferred[i] = 1;
+                continue;
+            }
+            sizes[i] = static_cast<std::uint64_t>(status.st_size);
+        }
+        state.order.push_back(static_cast<std::uint32_t>(i));
+    }
+    std::stable_sort(state.order.begin(), state.order.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return sizes[a] > sizes[b]; });
 }
 
 void scan_files(run_state& state, scan_context& context)
 {
     auto n = static_cast<std::uint32_t>(state.paths.size());
     for (;;) {
-        std::size_t i = state.next_file.fetch_add(1);
-        if (i >= n || i > state.first_failure.load()) {
+        std::size_t next = state.next.fetch_add(1);
+        if (next >= state.order.size()) {
             return;
         }
-        if (!is_regular_file(state.paths[i])) {
-            state.deferred[i] = 1;
+        std::size_t i = state.order[next];
+        if (i > state.first_failure.load()) {
             continue;
         }
         state.outcomes[i] = scan_trace_file(context, state.paths[i], n);
@@ -76,9 +92,10 @@ bool analyze_all(std::span<const char* const> paths)
     state.outcomes.assign(paths.size(), scan_outcome{TRACE_OK, 0, 0, nullptr, 0});
     state.deferred.assign(paths.size(), 0);
     state.first_failure = paths.size();
+    plan_files(state);
 
     std::size_t thread_count = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, MAX_THREADS);
-    thread_count = std::min(thread_count, std::max<std::size_t>(paths.size(), 1));
+    thread_count = std::min(thread_count, std::max<std::size_t>(state.order.size(), 1));
     std::vector<std::unique_ptr<scan_context>> contexts;
     for (std::size_t t = 0; t < thread_count; ++t) {
         contexts.push_back(std::make_unique<scan_context>());
