@@ -1,6 +1,7 @@
 // The warrior-list command: options, loading, placing into core, listing.
 #include "listing/warrior_list/warrior_list.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cinttypes>
 #include <cstdint>
@@ -147,7 +148,13 @@ int run_warrior_list(int argc, char** argv)
     }
     std::fputc('\n', stdout);
     const std::int32_t to = opts.has_to ? static_cast<std::int32_t>(opts.to) : static_cast<std::int32_t>(loaded.length);
-    list_core(core.data(), static_cast<std::int32_t>(opts.from), to, core_size);
+    // A range may span four billion addresses: list it in stretches and stop at the first one
+    // that could not be written, rather than format the rest for nobody.
+    constexpr std::int64_t STRETCH = 1 << 16;
+    for (std::int64_t from = opts.from; from < to && !std::ferror(stdout); from += STRETCH) {
+        const std::int64_t stretch_end = std::min<std::int64_t>(to, from + STRETCH);
+        list_core(core.data(), static_cast<std::int32_t>(from), static_cast<std::int32_t>(stretch_end), core_size);
+    }
     return finish_standard_output(PROGRAM_NAME) ? 0 : 1;
 }
 
