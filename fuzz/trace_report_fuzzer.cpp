@@ -1,0 +1,181 @@
+// Fuzz target: trace-report on one to three trace files cut from the input, checked against
+// reading the same files one by one through analyze_trace_file.
+//
+// The input is the files' bytes joined by FILE_SEPARATOR; a third separator and what follows
+// it stay in the third file. Each file lives in a memfd and is named by its /proc/self/fd path,
+// so the command opens, stats and reads it exactly as it would a file on disk.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "blockstream/byte_totals.h"
+#include "common/fatal.h"
+#include "fuzz/captured_output.h"
+#include "report/analyze.h"
+#include "report/html_report.h"
+#include "report/run.h"
+#include "report/tallies.h"
+
+namespace {
+
+using redtrace::fuzz::captured_output;
+
+constexpr std::string_view FILE_SEPARATOR = "<EOF>";
+constexpr std::size_t MAX_FILES = 3;
+constexpr std::string_view PAGE_HEAD = "<html>\n<body>\n<h1>RESULTS</h1>\n";
+constexpr std::string_view PAGE_TAIL = "</body>\n</html>\n";
+
+struct fatal_exit_thrown {
+    int status;
+};
+
+[[noreturn]] void throw_on_fatal(int status)
+{
+    throw fatal_exit_thrown{status};
+}
+
+// The memfds are made once and rewritten for every input.
+struct trace_files {
+    int fds[MAX_FILES];
+    std::string paths[MAX_FILES];
+
+    trace_files()
+    {
+        for (std::size_t i = 0; i < MAX_FILES; ++i) {
+            fds[i] = memfd_create("trace", MFD_CLOEXEC);
+            if (fds[i] < 0) {
+                std::perror("memfd_create");
+                std::abort();
+            }
+            paths[i] = "/proc/self/fd/" + std::to_string(fds[i]);
+        }
+    }
+
+    void write(std::size_t i, std::string_view content) const
+    {
+        if (::ftruncate(fds[i], 0) != 0) {
+            std::perror("ftruncate");
+            std::abort();
+        }
+        std::size_t done = 0;
+        while (done < content.size()) {
+            ssize_t n = ::pwrite(fds[i], content.data() + done, content.size() - done, static_cast<off_t>(done));
+            if (n <= 0) {
+                std::perror("pwrite");
+                std::abort();
+            }
+            done += static_cast<std::size_t>(n);
+        }
+    }
+};
+
+std::vector<std::string_view> split_files(std::string_view input)
+{
+    std::vector<std::string_view> files;
+    while (files.size() + 1 < MAX_FILES) {
+        std::size_t at = input.find(FILE_SEPARATOR);
+        if (at == std::string_view::npos) {
+            break;
+        }
+        files.push_back(input.substr(0, at));
+        input.remove_prefix(at + FILE_SEPARATOR.size());
+    }
+    files.push_back(input);
+    return files;
+}
+
+struct run_result {
+    int status;
+    captured_output output;
+};
+
+run_result run_command(std::vector<std::string> words)
+{
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    redtrace::reset_byte_totals();
+    int status = -1;
+    captured_output output = redtrace::fuzz::capture_output(
+        [&] { status = redtrace::run_trace_report(static_cast<int>(argv.size()), argv.data()); });
+    return {status, output};
+}
+
+// What the command must print: the files in order through the single-file library entry,
+// stopping at the first failure, then the page.
+run_result run_one_by_one(const std::vector<std::string>& paths)
+{
+    if (!redtrace::init_tallies(static_cast<std::uint32_t>(paths.size()))) {
+        std::abort();
+    }
+    redtrace::reset_byte_totals();
+    int status = 0;
+    captured_output output = redtrace::fuzz::capture_output([&] {
+        try {
+            for (const std::string& path : paths) {
+                if (redtrace::analyze_trace_file(path.c_str()) != 0) {
+                    status = 1;
+                    return;
+                }
+            }
+        } catch (const fatal_exit_thrown& thrown) {
+            status = thrown.status;
+            return;
+        }
+        std::vector<const char*> labels;
+        for (const std::string& path : paths) {
+            labels.push_back(path.c_str());
+        }
+        redtrace::print_report(labels);
+        std::fflush(stdout);
+    });
+    return {status, output};
+}
+
+void check_run(const run_result& command, const run_result& expected)
+{
+    const captured_output& output = command.output;
+    if (command.status != expected.status || output.out != expected.output.out || output.err != expected.output.err) {
+        std::fprintf(stderr, "one by one: status %d\n", expected.status);
+        redtrace::fuzz::fuzz_finding("the command and the files read one by one differ", output);
+    }
+    std::string_view out = output.out;
+    if (command.status == 0) {
+        if (!out.starts_with(PAGE_HEAD) || !out.ends_with(PAGE_TAIL) || !output.err.empty()) {
+            redtrace::fuzz::fuzz_finding("exit status 0 without a whole page", output);
+        }
+        return;
+    }
+    // A failure prints one diagnostic: a trace status on standard output, or a block
+    // failure on standard error, and no part of the page.
+    if (command.status != 1 || out.find("<html>") != std::string_view::npos ||
+        output.out.empty() == output.err.empty()) {
+        redtrace::fuzz::fuzz_finding("a failed run printed something besides one diagnostic", output);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static const trace_files files;
+    redtrace::set_fatal_handler(throw_on_fatal);
+
+    std::vector<std::string_view> contents = split_files({reinterpret_cast<const char*>(data), size});
+    std::vector<std::string> words = {"trace-report"};
+    for (std::size_t i = 0; i < contents.size(); ++i) {
+        files.write(i, contents[i]);
+        words.push_back(files.paths[i]);
+    }
+    run_result command = run_command(words);
+    run_result expected = run_one_by_one({words.begin() + 1, words.end()});
+    check_run(command, expected);
+    return 0;
+}
