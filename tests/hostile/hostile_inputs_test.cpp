@@ -1,0 +1,392 @@
+// Tests of trace-report and warrior-list on directories, unreadable files, FIFOs, files cut
+// short while they are read, lengths claiming gigabytes, thousands of files under a low limit
+// of open files, and load files with NUL bytes, huge lines and bytes above 0x7F.
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/trace_bytes.h"
+
+namespace redtrace {
+namespace {
+
+using test::bytes;
+using test::concat;
+namespace fs = std::filesystem;
+
+constexpr uid_t NOBODY = 65534;
+
+struct child_result {
+    int status;  // exit status, or 128 + the signal that ended the child
+    std::string out;
+    std::string err;
+};
+
+struct child_options {
+    std::string stdout_path;    // where standard output goes; empty: captured
+    std::string stdin_path = "/dev/null";
+    rlim_t max_open_files = 0;  // RLIMIT_NOFILE of the child; 0: inherited
+    bool as_nobody = false;     // run with the user and group ids of nobody
+};
+
+std::string read_file(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_file(const fs::path& path, const std::string& content)
+{
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string as_string(const bytes& content)
+{
+    return {content.begin(), content.end()};
+}
+
+// A fresh directory for one test, removed afterwards; files are named inside it.
+class HostileInputs : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = fs::path(testing::TempDir()) / ("redtrace_hostile_" + std::string(info->name()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        fs::permissions(dir_, fs::perms::all);  // nobody may look inside
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+    child_result run(const char* binary, const std::vector<std::string>& args, const child_options& options = {})
+    {
+        std::string out_path = options.stdout_path.empty() ? path("stdout.txt") : options.stdout_path;
+        std::string err_path = path("stderr.txt");
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            int in = ::open(options.stdin_path.c_str(), O_RDONLY);
+            int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) {
+                ::_exit(126);
+            }
+            ::close(in);
+            ::close(out);
+            ::close(err);
+            if (options.max_open_files != 0) {
+                rlimit limit{options.max_open_files, options.max_open_files};
+                if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+                    ::_exit(126);
+                }
+            }
+            if (options.as_nobody && (::setgroups(0, nullptr) != 0 || ::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0)) {
+                ::_exit(125);
+            }
+            std::vector<char*> argv{const_cast<char*>(binary)};
+            for (const std::string& arg : args) {
+                argv.push_back(const_cast<char*>(arg.c_str()));
+            }
+            argv.push_back(nullptr);
+            ::execv(binary, argv.data());
+            ::_exit(127);
+        }
+        int wait_status = 0;
+        EXPECT_EQ(::waitpid(pid, &wait_status, 0), pid);
+        child_result result;
+        result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+        result.out = options.stdout_path.empty() ? read_file(out_path) : "";
+        result.err = read_file(err_path);
+        return result;
+    }
+
+    fs::path dir_;
+};
+
+bytes u32(std::uint32_t value)
+{
+    bytes out;
+    test::append_u32(out, value);
+    return out;
+}
+
+// A file of warrior 0 with two records against peer 0, the second one long enough for blocks
+// of 12000 bytes.
+bytes good_trace()
+{
+    bytes loop;
+    for (int i = 0; i < 30000; ++i) {
+        loop.push_back(static_cast<unsigned char>(i % 5 == 0 ? 22 : i % 7 == 0 ? 24 : i % 151));
+    }
+    return concat({u32(0), test::make_record(0, {22, 24, 24, 3}), test::make_record(0, loop)});
+}
+
+bool is_page(const std::string& out)
+{
+    return out.starts_with("<html>\n") && out.ends_with("</html>\n");
+}
+
+// ---- trace-report
+
+TEST_F(HostileInputs, DirectoryAsTraceFileIsX6AndLaterFilesAreNotOpened)
+{
+    write_file(path("good.trc"), as_string(concat({u32(0)})));
+    fs::create_directory(path("folder.trc"));
+    child_result result = run(TRACE_REPORT_PATH, {path("good.trc"), path("folder.trc"), path("missing.trc")});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "x6");
+    EXPECT_EQ(result.err, "");
+}
+
+// chmod 000 stops every user but root from reading; as root the command runs as nobody.
+TEST_F(HostileInputs, UnreadableFileIsX3ForTraceReportAndCannotOpenForWarriorList)
+{
+    write_file(path("locked.trc"), as_string(good_trace()));
+    write_file(path("locked.red"), "DAT.F #0, #0\n");
+    fs::permissions(path("locked.trc"), fs::perms::none);
+    fs::permissions(path("locked.red"), fs::perms::none);
+    child_options options;
+    options.as_nobody = ::geteuid() == 0;
+
+    child_result report = run(TRACE_REPORT_PATH, {path("locked.trc")}, options);
+    if (report.status == 125) {
+        GTEST_SKIP() << "running as root, and cannot switch to user nobody to make chmod 000 bite";
+    }
+    EXPECT_EQ(report.status, 1);
+    EXPECT_EQ(report.out, path("locked.trc") + ": x3\n");
+    EXPECT_EQ(report.err, "");
+
+    child_result list = run(WARRIOR_LIST_PATH, {path("locked.red")}, options);
+    EXPECT_EQ(list.status, 1);
+    EXPECT_EQ(list.out, "");
+    EXPECT_EQ(list.err, "can't open file " + path("locked.red") + "\n");
+}
+
+// Claimed lengths are checked before anything is allocated or read for them.
+TEST_F(HostileInputs, LengthsClaimingGigabytesFailAtOnce)
+{
+    struct length_case {
+        const char* name;
+        bytes content;
+        const char* out;
+        const char* err;
+    };
+    bytes block_of_16_exabytes;
+    test::append_u64(block_of_16_exabytes, ~std::uint64_t{0});
+    bytes block_of_4_gigabytes;
+    test::append_u64(block_of_4_gigabytes, std::uint64_t{1} << 32);
+    bytes block_cut_short;
+    test::append_u64(block_cut_short, 13213);
+    block_cut_short.insert(block_cut_short.end(), 10, 0x78);
+    const length_case cases[] = {
+        {"warrior_index_4G", u32(0xFFFFFFFF), "x8", ""},
+        {"peer_index_4G", concat({u32(0), u32(0xFFFFFFFF), u32(1)}), "x9", ""},
+        {"record_length_4G", concat({u32(0), u32(0), u32(0xFFFFFFFF)}), "x4", ""},
+        {"block_16E", concat({u32(0), u32(0), u32(80000), block_of_16_exabytes}), "", "\ncompress ERROR: d1\n"},
+        {"block_4G", concat({u32(0), u32(0), u32(80000), block_of_4_gigabytes}), "", "\ncompress ERROR: d1\n"},
+        {"block_cut_short", concat({u32(0), u32(0), u32(80000), block_cut_short}), "", "\ncompress ERROR: d2\n"},
+    };
+    for (const length_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(path(c.name), as_string(c.content));
+        auto started = std::chrono::steady_clock::now();
+        child_result result = run(TRACE_REPORT_PATH, {path(c.name)});
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
+    }
+}
+
+// The command holds one open trace file per thread; thousands of files pass under a limit of
+// 16 open files, and the file that cannot be opened is the one that is missing.
+TEST_F(HostileInputs, ThousandsOfFilesUnderALowOpenFileLimit)
+{
+    constexpr std::uint32_t FILES = 4000;
+    std::vector<std::string> args;
+    for (std::uint32_t i = 0; i < FILES; ++i) {
+        args.push_back(path("w" + std::to_string(i) + ".trc"));
+        write_file(args.back(), as_string(concat({u32(i), test::make_record(FILES - 1 - i, {24, 22})})));
+    }
+    child_options options;
+    options.max_open_files = 16;
+
+    args.push_back(path("missing.trc"));
+    child_result failing = run(TRACE_REPORT_PATH, args, options);
+    EXPECT_EQ(failing.status, 1);
+    EXPECT_EQ(failing.out, path("missing.trc") + ": x3\n");
+    EXPECT_EQ(failing.err, "");
+
+    // 1000 of them make a page of a million matrix cells; only its last table is checked.
+    args.resize(1000);
+    for (std::uint32_t i = 0; i < 1000; ++i) {
+        write_file(args[i], as_string(concat({u32(i), test::make_record(999 - i, {24, 22})})));
+    }
+    options.stdout_path = path("page.html");
+    child_result good = run(TRACE_REPORT_PATH, args, options);
+    EXPECT_EQ(good.status, 0);
+    EXPECT_EQ(good.err, "");
+    std::string page = read_file(path("page.html"));
+    EXPECT_TRUE(page.ends_with("<tr><th># instructions</th><td>2000</td></tr>\n<tr><th>checksum</th><td>46000</td></tr>\n"
+                               "<tr><th>physical bytes</th><td>" + std::to_string(1000 * test::zlib_compress({24, 22}).size()) +
+                               "</td></tr>\n<tr><th>logical bytes</th><td>2000</td></tr>\n</table>\n</body>\n</html>\n"))
+        << page.substr(page.size() > 400 ? page.size() - 400 : 0);
+}
+
+// A FIFO is read in its turn however slowly its writer goes; a writer that stops part-way
+// leaves exactly the diagnostic of a regular file cut at the same place.
+TEST_F(HostileInputs, FifoWriterStoppingPartWayGivesTheDiagnosticOfTheShortFile)
+{
+    bytes whole = good_trace();
+    std::size_t second_record = 4 + test::make_record(0, {22, 24, 24, 3}).size();
+    struct cut_case {
+        const char* name;
+        std::size_t length;
+    };
+    const cut_case cases[] = {
+        {"whole", whole.size()},
+        {"after_first_record", second_record},
+        {"inside_peer_index", second_record + 2},
+        {"inside_record_length", second_record + 6},
+        {"inside_block_length", second_record + 12},
+        {"inside_block_data", second_record + 40},
+        {"inside_last_block", whole.size() - 1},
+    };
+    for (const cut_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string cut(whole.begin(), whole.begin() + static_cast<long>(c.length));
+        write_file(path("trace"), cut);
+        child_result expected = run(TRACE_REPORT_PATH, {path("trace")});
+        fs::remove(path("trace"));
+
+        ASSERT_EQ(::mkfifo(path("trace").c_str(), 0600), 0);
+        // The writer pauses half-way, so the command meets an empty pipe and must wait.
+        std::thread writer([&] {
+            int fd = ::open(path("trace").c_str(), O_WRONLY);
+            std::size_t half = cut.size() / 2;
+            bool ok = ::write(fd, cut.data(), half) == static_cast<ssize_t>(half);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            ok = ok && ::write(fd, cut.data() + half, cut.size() - half) == static_cast<ssize_t>(cut.size() - half);
+            EXPECT_TRUE(ok);
+            ::close(fd);
+        });
+        child_result through_fifo = run(TRACE_REPORT_PATH, {path("trace")});
+        writer.join();
+        fs::remove(path("trace"));
+        EXPECT_EQ(through_fifo.status, expected.status);
+        EXPECT_EQ(through_fifo.out, expected.out);
+        EXPECT_EQ(through_fifo.err, expected.err);
+    }
+}
+
+// Whatever a concurrent truncation leaves of the file, the run ends with the page or with the
+// diagnostic of a file that ends early, and nothing else.
+TEST_F(HostileInputs, FileTruncatedWhileItIsReadEndsLikeAShortFile)
+{
+    std::mt19937 random(5);
+    std::vector<bytes> parts{u32(0)};
+    for (int r = 0; r < 40; ++r) {
+        bytes codes(80000);
+        for (unsigned char& code : codes) {
+            code = static_cast<unsigned char>(random() % 151);
+        }
+        parts.push_back(test::make_record(0, codes));
+    }
+    bytes whole = concat(parts);
+    for (std::size_t keep : {whole.size() / 3, whole.size() / 2 + 1001, whole.size() - 5}) {
+        SCOPED_TRACE(keep);
+        write_file(path("trace"), as_string(whole));
+        std::thread cutter([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(keep % 7));
+            EXPECT_EQ(::truncate(path("trace").c_str(), static_cast<off_t>(keep)), 0);
+        });
+        child_result result = run(TRACE_REPORT_PATH, {path("trace")});
+        cutter.join();
+        if (result.status == 0) {
+            EXPECT_TRUE(is_page(result.out));
+            EXPECT_EQ(result.err, "");
+            continue;
+        }
+        EXPECT_EQ(result.status, 1);
+        bool short_file = result.out == "x5" || (result.out.starts_with("read: ") && result.out.ends_with(" != 80000: x11"));
+        bool short_block = result.out.empty() && result.err == "\ncompress ERROR: d2\n";
+        EXPECT_TRUE(short_file || short_block) << result.out << result.err;
+        if (short_file) {
+            EXPECT_EQ(result.err, "");
+        }
+    }
+}
+
+// ---- warrior-list
+
+struct load_text_case {
+    const char* name;
+    std::string text;
+    int status;
+    std::string out;
+    std::string err;
+};
+
+const std::string MOV_LISTING = "; length 1, start 0\n   0    mov.i  $    0 , $    1\n";
+
+const load_text_case LOAD_TEXT_CASES[] = {
+    {"megabyte_comment_line", ";" + std::string(1 << 20, 'x') + "MOV.I $0, $1\nMOV.I $0, $1\n", 0, MOV_LISTING, ""},
+    {"megabyte_of_blanks_inside_an_instruction", "MOV.I" + std::string(1 << 20, ' ') + "$0, $1\n", 0, MOV_LISTING, ""},
+    {"megabyte_word", std::string(1 << 20, 'Q') + "\n", 1, "", "token '" + std::string(255, 'Q') + "' not an opcode\n"},
+    {"nul_ends_what_the_parser_sees", std::string("MOV.I $0, $1\0\xff garbage", 23) + "\n", 0, MOV_LISTING, ""},
+    {"nul_at_line_start_is_an_empty_line", std::string("\0DAT.F", 6) + "\nMOV.I $0, $1\n", 0, MOV_LISTING, ""},
+    {"high_bytes_in_a_comment", "MOV.I $0, $1 ; caf\xc3\xa9 \xff\xfe\x80\n", 0, MOV_LISTING, ""},
+    {"high_byte_where_an_opcode_belongs", "\xc3\xa9MOV.I $0, $1\n", 1, "", "token '\xc3' not an opcode\n"},
+    {"high_byte_inside_an_operand", "MOV.I $\xff" "0, $1\n", 1, "", "token '\xff' not an integer\n"},
+};
+
+class LoadText : public HostileInputs, public testing::WithParamInterface<load_text_case> {};
+
+TEST_P(LoadText, WarriorListReadsEveryByteSafely)
+{
+    const load_text_case& c = GetParam();
+    write_file(path("w.red"), c.text);
+    child_result result = run(WARRIOR_LIST_PATH, {path("w.red")});
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, LoadText, testing::ValuesIn(LOAD_TEXT_CASES),
+                         [](const testing::TestParamInfo<load_text_case>& info) { return info.param.name; });
+
+// The loader reads a FIFO line by line as its writer supplies it, even mid-line.
+TEST_F(HostileInputs, FifoAsLoadFileIsReadAsItArrives)
+{
+    ASSERT_EQ(::mkfifo(path("w.red").c_str(), 0600), 0);
+    std::thread writer([&] {
+        int fd = ::open(path("w.red").c_str(), O_WRONLY);
+        EXPECT_EQ(::write(fd, "MOV.I $0", 8), 8);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(::write(fd, ", $1\n", 5), 5);
+        ::close(fd);
+    });
+    child_result result = run(WARRIOR_LIST_PATH, {path("w.red")});
+    writer.join();
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, MOV_LISTING);
+    EXPECT_EQ(result.err, "");
+}
+
+}  // namespace
+}  // namespace redtrace
