@@ -78,6 +78,13 @@ protected:
     {
         std::string out_path = options.stdout_path.empty() ? path("stdout.txt") : options.stdout_path;
         std::string err_path = path("stderr.txt");
+        // Everything the child needs is made before the fork: another thread of the test may
+        // hold the allocator's lock at that moment.
+        std::vector<char*> argv{const_cast<char*>(binary)};
+        for (const std::string& arg : args) {
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        }
+        argv.push_back(nullptr);
         pid_t pid = ::fork();
         if (pid == 0) {
             int in = ::open(options.stdin_path.c_str(), O_RDONLY);
@@ -98,11 +105,6 @@ protected:
             if (options.as_nobody && (::setgroups(0, nullptr) != 0 || ::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0)) {
                 ::_exit(125);
             }
-            std::vector<char*> argv{const_cast<char*>(binary)};
-            for (const std::string& arg : args) {
-                argv.push_back(const_cast<char*>(arg.c_str()));
-            }
-            argv.push_back(nullptr);
             ::execv(binary, argv.data());
             ::_exit(127);
         }
@@ -341,6 +343,12 @@ struct load_text_case {
     std::string out;
     std::string err;
 };
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const load_text_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const std::string MOV_LISTING = "; length 1, start 0\n   0    mov.i  $    0 , $    1\n";
 
