@@ -25,13 +25,6 @@ using test::concat;
 using test::make_block;
 using test::make_record;
 
-bytes header(std::uint32_t warrior)
-{
-    bytes out;
-    test::append_u32(out, warrior);
-    return out;
-}
-
 bytes record_head(std::uint32_t peer, std::uint32_t length)
 {
     bytes out;
@@ -107,43 +100,43 @@ bytes with_byte_at(bytes content, std::size_t position, unsigned char value)
 INSTANTIATE_TEST_SUITE_P(
     Framing, Diagnostic,
     testing::Values(
-        diagnostic_case{"header_only_is_good", header(0), 0, ""},
+        diagnostic_case{"header_only_is_good", test::u32(0), 0, ""},
         diagnostic_case{"empty_file_x6", {}, 6, "x6"},
         diagnostic_case{"three_byte_file_x6", {0, 0, 0}, 6, "x6"},
-        diagnostic_case{"one_stray_byte_after_header_ignored", concat({header(0), {7}}), 0, ""},
+        diagnostic_case{"one_stray_byte_after_header_ignored", concat({test::u32(0), {7}}), 0, ""},
         diagnostic_case{"three_stray_bytes_after_record_ignored",
-                        concat({header(0), make_record(0, {1, 2, 3}), {7, 7, 7}}), 0, ""},
-        diagnostic_case{"file_ends_after_peer_index_x5", concat({header(0), {0, 0, 0, 0}}), 5, "x5"},
-        diagnostic_case{"file_ends_inside_record_length_x5", concat({header(0), {0, 0, 0, 0, 1, 0}}), 5, "x5"},
-        diagnostic_case{"record_length_80001_x4", concat({header(0), record_head(0, 80001)}), 4, "x4"},
+                        concat({test::u32(0), make_record(0, {1, 2, 3}), {7, 7, 7}}), 0, ""},
+        diagnostic_case{"file_ends_after_peer_index_x5", concat({test::u32(0), {0, 0, 0, 0}}), 5, "x5"},
+        diagnostic_case{"file_ends_inside_record_length_x5", concat({test::u32(0), {0, 0, 0, 0, 1, 0}}), 5, "x5"},
+        diagnostic_case{"record_length_80001_x4", concat({test::u32(0), record_head(0, 80001)}), 4, "x4"},
         diagnostic_case{"record_length_80000_accepted",
-                        concat({header(0), make_record(0, 80000, {codes(12000, 1), codes(12000, 2), codes(12000, 3),
+                        concat({test::u32(0), make_record(0, 80000, {codes(12000, 1), codes(12000, 2), codes(12000, 3),
                                                                   codes(12000, 4), codes(12000, 5), codes(12000, 6),
                                                                   codes(8000, 7)})}),
                         0, ""},
-        diagnostic_case{"blocks_hold_too_few_x11", concat({header(0), make_record(0, 10, {codes(3, 1)})}), 11,
+        diagnostic_case{"blocks_hold_too_few_x11", concat({test::u32(0), make_record(0, 10, {codes(3, 1)})}), 11,
                         "read: 3 != 10: x11"},
-        diagnostic_case{"blocks_hold_too_many_x11", concat({header(0), make_record(0, 10, {codes(20, 1)})}), 11,
+        diagnostic_case{"blocks_hold_too_many_x11", concat({test::u32(0), make_record(0, 10, {codes(20, 1)})}), 11,
                         "read: 20 != 10: x11"},
-        diagnostic_case{"record_with_no_block_x11", concat({header(0), record_head(0, 10)}), 11,
+        diagnostic_case{"record_with_no_block_x11", concat({test::u32(0), record_head(0, 10)}), 11,
                         "read: 0 != 10: x11"},
         diagnostic_case{"empty_block_between_blocks_changes_nothing",
-                        concat({header(0), make_record(0, 5, {codes(2, 1), {}, codes(3, 1)})}), 0, ""},
-        diagnostic_case{"code_150_counted", concat({header(0), make_record(0, codes(4, 150))}), 0, ""},
+                        concat({test::u32(0), make_record(0, 5, {codes(2, 1), {}, codes(3, 1)})}), 0, ""},
+        diagnostic_case{"code_150_counted", concat({test::u32(0), make_record(0, codes(4, 150))}), 0, ""},
         diagnostic_case{"code_151_at_position_5_x7",
-                        concat({header(0), make_record(0, with_byte_at(codes(9, 1), 5, 151))}), 7, "5 = 151 x7"},
+                        concat({test::u32(0), make_record(0, with_byte_at(codes(9, 1), 5, 151))}), 7, "5 = 151 x7"},
         diagnostic_case{"code_255_deep_in_a_long_record_x7",
-                        concat({header(0), make_record(0, with_byte_at(codes(70000, 24), 69999, 255))}), 7,
+                        concat({test::u32(0), make_record(0, with_byte_at(codes(70000, 24), 69999, 255))}), 7,
                         "69999 = 255 x7"},
         diagnostic_case{"bad_code_in_second_record_x7",
-                        concat({header(0), make_record(0, codes(600, 3)),
+                        concat({test::u32(0), make_record(0, codes(600, 3)),
                                 make_record(0, with_byte_at(codes(600, 3), 0, 200))}),
                         7, "0 = 200 x7"},
-        diagnostic_case{"zero_length_record_last_is_good", concat({header(0), record_head(0, 0)}), 0, ""},
+        diagnostic_case{"zero_length_record_last_is_good", concat({test::u32(0), record_head(0, 0)}), 0, ""},
         diagnostic_case{"zero_length_record_with_empty_block",
-                        concat({header(0), record_head(0, 0), make_block({}), make_record(0, {1})}), 0, ""},
-        diagnostic_case{"warrior_index_not_below_n_x8", header(1), 8, "x8"},
-        diagnostic_case{"peer_index_not_below_n_x9", concat({header(0), record_head(1, 80001)}), 9, "x9"}),
+                        concat({test::u32(0), record_head(0, 0), make_block({}), make_record(0, {1})}), 0, ""},
+        diagnostic_case{"warrior_index_not_below_n_x8", test::u32(1), 8, "x8"},
+        diagnostic_case{"peer_index_not_below_n_x9", concat({test::u32(0), record_head(1, 80001)}), 9, "x9"}),
     [](const testing::TestParamInfo<diagnostic_case>& info) { return std::string(info.param.name); });
 
 TEST(Analyze, MissingFileIsX3WithItsPathAndANewline)
@@ -179,7 +172,7 @@ TEST(Analyze, DirectoryAsTraceFileIsX6)
 
 TEST(Analyze, ZeroLengthRecordFollowedByARecordReadsItsHeaderAsABlockLengthD1)
 {
-    run_result run = analyze_files({concat({header(0), record_head(0, 0), make_record(0, {1, 2})})});
+    run_result run = analyze_files({concat({test::u32(0), record_head(0, 0), make_record(0, {1, 2})})});
     EXPECT_TRUE(run.trapped.exited);
     EXPECT_EQ(run.trapped.status, 1);
     EXPECT_EQ(run.trapped.out, "");
@@ -190,7 +183,7 @@ TEST(Analyze, CorruptBlockIsFatalWithZlibsText)
 {
     bytes block = make_block(codes(100, 5));
     block[12] ^= 0xff;
-    run_result run = analyze_files({concat({header(0), record_head(0, 100), block})});
+    run_result run = analyze_files({concat({test::u32(0), record_head(0, 100), block})});
     EXPECT_TRUE(run.trapped.exited);
     EXPECT_EQ(run.trapped.err, "Z_ERROR: data error\n\ncompress ERROR: d3\n");
 }
@@ -199,7 +192,7 @@ TEST(Analyze, TruncatedBlockDataIsD2)
 {
     bytes block = make_block(codes(100, 5));
     block.resize(block.size() - 1);
-    run_result run = analyze_files({concat({header(0), record_head(0, 100), block})});
+    run_result run = analyze_files({concat({test::u32(0), record_head(0, 100), block})});
     EXPECT_TRUE(run.trapped.exited);
     EXPECT_EQ(run.trapped.err, "\ncompress ERROR: d2\n");
 }
@@ -237,8 +230,8 @@ TEST(Analyze, TalliesMatchANaiveCountForShortAndLongRecords)
     bytes short_b = loop_codes(511, 3);
     bytes long_b = loop_codes(513, 4);
     // File 0 is warrior 1 and file 1 is warrior 0: rows follow the stored index.
-    bytes file0 = concat({header(1), make_record(0, short_a), make_record(1, long_a)});
-    bytes file1 = concat({header(0), make_record(1, short_b), make_record(1, long_b)});
+    bytes file0 = concat({test::u32(1), make_record(0, short_a), make_record(1, long_a)});
+    bytes file1 = concat({test::u32(0), make_record(1, short_b), make_record(1, long_b)});
     run_result run = analyze_files({file0, file1});
     ASSERT_EQ(run.status, 0);
     EXPECT_EQ(run.trapped.out, "");
@@ -279,7 +272,7 @@ TEST(Analyze, ChecksumWrapsModulo2To32)
     bytes block = concat({make_block(bytes(content.begin(), content.begin() + 12000))});
     bytes record = record_head(0, 12000);
     record.insert(record.end(), block.begin(), block.end());
-    std::vector<bytes> parts = {header(0)};
+    std::vector<bytes> parts = {test::u32(0)};
     for (int i = 0; i < 2400; ++i) {
         parts.push_back(record);
     }
@@ -293,8 +286,8 @@ TEST(Analyze, ChecksumWrapsModulo2To32)
 
 TEST(Analyze, LaterFileFailingPrintsOnlyItsOwnDiagnostic)
 {
-    bytes good = concat({header(0), make_record(1, {22, 24})});
-    bytes bad = concat({header(1), record_head(0, 80001)});
+    bytes good = concat({test::u32(0), make_record(1, {22, 24})});
+    bytes bad = concat({test::u32(1), record_head(0, 80001)});
     run_result run = analyze_files({good, bad, {}});
     EXPECT_EQ(run.status, 4);
     EXPECT_EQ(run.trapped.out, "x4");
@@ -303,8 +296,8 @@ TEST(Analyze, LaterFileFailingPrintsOnlyItsOwnDiagnostic)
 
 TEST(Analyze, BlockFailureInALaterFileIsFatalAfterEarlierFilesSucceeded)
 {
-    bytes good = concat({header(0), make_record(0, {1})});
-    bytes bad = concat({header(1), record_head(0, 5), test::make_raw_block(13214, {})});
+    bytes good = concat({test::u32(0), make_record(0, {1})});
+    bytes bad = concat({test::u32(1), record_head(0, 5), test::make_raw_block(13214, {})});
     run_result run = analyze_files({good, bad});
     EXPECT_TRUE(run.trapped.exited);
     EXPECT_EQ(run.trapped.out, "");

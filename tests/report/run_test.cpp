@@ -23,13 +23,7 @@ namespace {
 
 using test::bytes;
 using test::concat;
-
-bytes u32(std::uint32_t value)
-{
-    bytes out;
-    test::append_u32(out, value);
-    return out;
-}
+using test::u32;
 
 struct command_result {
     int status;

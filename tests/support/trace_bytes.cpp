@@ -18,6 +18,13 @@ void append_u32(bytes& out, std::uint32_t value)
     }
 }
 
+bytes u32(std::uint32_t value)
+{
+    bytes out;
+    append_u32(out, value);
+    return out;
+}
+
 void append_u64(bytes& out, std::uint64_t value)
 {
     for (int i = 0; i < 8; ++i) {

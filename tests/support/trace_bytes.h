@@ -10,6 +10,8 @@ namespace redtrace::test {
 using bytes = std::vector<unsigned char>;
 
 void append_u32(bytes& out, std::uint32_t value);
+// The four little-endian bytes of `value`.
+bytes u32(std::uint32_t value);
 void append_u64(bytes& out, std::uint64_t value);
 
 // zlib's compress() of `content` at the default level.
