@@ -12,6 +12,7 @@
 
 #include "blockstream/block_writer.h"
 #include "common/names.h"
+#include "report/trace_format.h"
 
 namespace {
 
@@ -37,8 +38,8 @@ const example_warrior warriors[] = {
 
 void put_u32(std::FILE* file, std::uint32_t value)
 {
-    unsigned char field[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
-                              static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
+    unsigned char field[redtrace::TRACE_FIELD_SIZE];
+    redtrace::store_u32_le(field, value);
     std::fwrite(field, 1, sizeof field, file);
 }
 

@@ -84,18 +84,17 @@ long count_record(scan_context& context, const unsigned char* record, std::uint3
         }
         return static_cast<long>(i);
     }
+    std::uint32_t totals[EXEC_CODE_LIMIT];
     std::uint32_t sum = 0;
     for (unsigned code = 0; code < EXEC_CODE_LIMIT; ++code) {
-        std::uint32_t n = counts[0][code] + counts[1][code] + counts[2][code] + counts[3][code];
-        context.histogram[code] += n;
-        sum += n * code;
+        totals[code] = counts[0][code] + counts[1][code] + counts[2][code] + counts[3][code];
+        context.histogram[code] += totals[code];
+        sum += totals[code] * code;
     }
     context.checksum += sum;
     context.instruction_count += length;
-    add_to_cell(cell.djn_f, counts[0][EXEC_DJN_F] + counts[1][EXEC_DJN_F] + counts[2][EXEC_DJN_F] +
-                                counts[3][EXEC_DJN_F]);
-    add_to_cell(cell.mov_i, counts[0][EXEC_MOV_I] + counts[1][EXEC_MOV_I] + counts[2][EXEC_MOV_I] +
-                                counts[3][EXEC_MOV_I]);
+    add_to_cell(cell.djn_f, totals[EXEC_DJN_F]);
+    add_to_cell(cell.mov_i, totals[EXEC_MOV_I]);
     return -1;
 }
 

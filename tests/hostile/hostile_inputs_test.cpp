@@ -26,6 +26,7 @@ namespace {
 
 using test::bytes;
 using test::concat;
+using test::u32;
 namespace fs = std::filesystem;
 
 constexpr uid_t NOBODY = 65534;
@@ -119,13 +120,6 @@ protected:
 
     fs::path dir_;
 };
-
-bytes u32(std::uint32_t value)
-{
-    bytes out;
-    test::append_u32(out, value);
-    return out;
-}
 
 // A file of warrior 0 with two records against peer 0, the second one long enough for blocks
 // of 12000 bytes.
