@@ -1,0 +1,201 @@
+// Writing trace files.
+#include "tracefile/trace_writer.h"
+
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "blockstream/block_format.h"
+#include "common/names.h"
+#include "report/trace_format.h"
+
+namespace redtrace {
+
+namespace {
+
+status io_error(trace_writer& writer, const char* what)
+{
+    writer.failed = true;
+    int error = errno != 0 ? errno : EIO;
+    return status_error(TRACE_WRITE_IO, writer.name + ": " + what + ": " + std::strerror(error));
+}
+
+status write_bytes(trace_writer& writer, const unsigned char* data, std::size_t size)
+{
+    if (writer.file == nullptr) {
+        return status_error(TRACE_WRITE_STATE, writer.name + ": the trace writer is not open");
+    }
+    if (writer.failed) {
+        return status_error(TRACE_WRITE_IO, writer.name + ": an earlier write failed");
+    }
+    errno = 0;
+    if (size != 0 && std::fwrite(data, 1, size, writer.file) != size) {
+        return io_error(writer, "write failed");
+    }
+    return status_ok();
+}
+
+status write_header(trace_writer& writer, std::uint32_t warrior_index)
+{
+    unsigned char field[TRACE_FIELD_SIZE];
+    store_u32_le(field, warrior_index);
+    return write_bytes(writer, field, sizeof field);
+}
+
+// Appends one block: the 8-byte compressed length, then the zlib stream of `content`.
+bool append_block(std::span<const std::uint8_t> content, std::vector<unsigned char>& out)
+{
+    uLongf bound = compressBound(static_cast<uLong>(content.size()));
+    std::size_t at = out.size();
+    out.resize(at + BLOCK_LENGTH_FIELD_SIZE + bound);
+    uLongf length = bound;
+    if (compress(out.data() + at + BLOCK_LENGTH_FIELD_SIZE, &length, content.data(),
+                 static_cast<uLong>(content.size())) != Z_OK) {
+        out.resize(at);
+        return false;
+    }
+    store_u64_le(out.data() + at, length);
+    out.resize(at + BLOCK_LENGTH_FIELD_SIZE + length);
+    return true;
+}
+
+}  // namespace
+
+status trace_encode_record(std::uint32_t peer_index, std::span<const std::uint8_t> codes,
+                           std::vector<unsigned char>& out)
+{
+    if (codes.size() > MAX_RECORD_LENGTH) {
+        return status_error(TRACE_WRITE_TOO_LONG, "a record holds at most 80000 execution codes");
+    }
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        if (codes[i] >= EXEC_CODE_LIMIT) {
+            return status_error(TRACE_WRITE_BAD_CODE, "execution code " + std::to_string(codes[i]) +
+                                                          " is above 150");
+        }
+    }
+    std::size_t start = out.size();
+    out.resize(start + 2 * TRACE_FIELD_SIZE);
+    store_u32_le(out.data() + start, peer_index);
+    store_u32_le(out.data() + start + TRACE_FIELD_SIZE, static_cast<std::uint32_t>(codes.size()));
+    std::size_t offset = 0;
+    do {
+        std::size_t size = std::min(codes.size() - offset, BLOCK_DATA_SIZE);
+        if (!append_block(codes.subspan(offset, size), out)) {
+            out.resize(start);
+            return status_error(TRACE_WRITE_COMPRESS, "compression failed");
+        }
+        offset += size;
+    } while (offset < codes.size());
+    return status_ok();
+}
+
+status trace_writer_open(trace_writer& writer, const char* path, std::uint32_t warrior_index)
+{
+    writer = trace_writer{};
+    writer.name = path;
+    errno = 0;
+    writer.file = std::fopen(path, "wb");
+    if (writer.file == nullptr) {
+        int error = errno != 0 ? errno : EIO;
+        return status_error(TRACE_WRITE_OPEN, std::string(path) + ": cannot create: " + std::strerror(error));
+    }
+    writer.owns_file = true;
+    return write_header(writer, warrior_index);
+}
+
+status trace_writer_attach(trace_writer& writer, std::FILE* stream, const char* name,
+                           std::uint32_t warrior_index)
+{
+    writer = trace_writer{};
+    writer.name = name;
+    writer.file = stream;
+    return write_header(writer, warrior_index);
+}
+
+status trace_writer_begin_record(trace_writer& writer, std::uint32_t peer_index)
+{
+    if (writer.file == nullptr || writer.in_record) {
+        return status_error(TRACE_WRITE_STATE, writer.name + ": a record is already open or the writer is closed");
+    }
+    writer.in_record = true;
+    writer.peer_index = peer_index;
+    writer.codes.clear();
+    return status_ok();
+}
+
+status trace_writer_add_codes(trace_writer& writer, std::span<const std::uint8_t> codes)
+{
+    if (!writer.in_record) {
+        return status_error(TRACE_WRITE_STATE, writer.name + ": no record is open");
+    }
+    if (codes.size() > MAX_RECORD_LENGTH - writer.codes.size()) {
+        return status_error(TRACE_WRITE_TOO_LONG, writer.name + ": a record holds at most 80000 execution codes");
+    }
+    for (std::uint8_t code : codes) {
+        if (code >= EXEC_CODE_LIMIT) {
+            return status_error(TRACE_WRITE_BAD_CODE,
+                                writer.name + ": execution code " + std::to_string(code) + " is above 150");
+        }
+    }
+    writer.codes.insert(writer.codes.end(), codes.begin(), codes.end());
+    return status_ok();
+}
+
+status trace_writer_add_code(trace_writer& writer, std::uint8_t code)
+{
+    return trace_writer_add_codes(writer, std::span<const std::uint8_t>(&code, 1));
+}
+
+status trace_writer_end_record(trace_writer& writer)
+{
+    if (!writer.in_record) {
+        return status_error(TRACE_WRITE_STATE, writer.name + ": no record is open");
+    }
+    writer.in_record = false;
+    writer.encoded.clear();
+    status result = trace_encode_record(writer.peer_index, writer.codes, writer.encoded);
+    if (!result.ok()) {
+        result.message = writer.name + ": " + result.message;
+        return result;
+    }
+    return write_bytes(writer, writer.encoded.data(), writer.encoded.size());
+}
+
+status trace_writer_write_encoded(trace_writer& writer, std::span<const unsigned char> bytes)
+{
+    if (writer.in_record) {
+        return status_error(TRACE_WRITE_STATE, writer.name + ": a record is open");
+    }
+    return write_bytes(writer, bytes.data(), bytes.size());
+}
+
+status trace_writer_close(trace_writer& writer)
+{
+    if (writer.file == nullptr) {
+        return status_error(TRACE_WRITE_STATE, "the trace writer is not open");
+    }
+    status result = status_ok();
+    if (writer.in_record) {
+        result = status_error(TRACE_WRITE_STATE, writer.name + ": closed with a record open");
+    } else if (writer.failed) {
+        result = status_error(TRACE_WRITE_IO, writer.name + ": an earlier write failed");
+    }
+    errno = 0;
+    bool flushed = std::fflush(writer.file) == 0 && !std::ferror(writer.file);
+    if (!flushed && result.ok()) {
+        result = io_error(writer, "write failed");
+    }
+    if (writer.owns_file) {
+        errno = 0;
+        if (std::fclose(writer.file) != 0 && result.ok()) {
+            result = io_error(writer, "close failed");
+        }
+    }
+    std::string name = std::move(writer.name);
+    writer = trace_writer{};
+    writer.name = std::move(name);
+    return result;
+}
+
+}  // namespace redtrace
