@@ -26,7 +26,7 @@ scan_context& analysis_context()
 int analyze_trace_file(const char* path)
 {
     scan_context& context = analysis_context();
-    scan_outcome outcome = scan_trace_file(context, path, trace_tallies.warrior_count);
+    scan_outcome outcome = scan_trace_file(context, path, trace_tallies.warrior_count, trace_tallies.pair_matrix);
     scan_context_merge(context);
     print_scan_outcome(outcome, path);
     if (outcome.block_code != nullptr) {

@@ -16,6 +16,8 @@ bool input_open(trace_input& input, const char* path)
     input.end = 0;
     input.at_eof = false;
     input.failed = false;
+    input.error_number = 0;
+    input.base = 0;
     return input.fd >= 0;
 }
 
@@ -35,6 +37,7 @@ std::size_t input_fill(trace_input& input, std::size_t count)
     }
     if (input.pos + count > input.capacity) {
         std::memmove(input.buffer, input.buffer + input.pos, available);
+        input.base += input.pos;
         input.pos = 0;
         input.end = available;
     }
@@ -46,6 +49,7 @@ std::size_t input_fill(trace_input& input, std::size_t count)
             input.at_eof = true;
         } else if (errno != EINTR) {
             input.failed = true;
+            input.error_number = errno;
         }
     }
     available = input.end - input.pos;

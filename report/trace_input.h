@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace redtrace {
 
@@ -13,9 +14,17 @@ struct trace_input {
     std::size_t end;            // end of the buffered bytes
     bool at_eof;                // a read met the end of the file
     bool failed;                // a read reported an error
+    int error_number;           // errno of the failed read, when failed
+    std::uint64_t base;         // offset in the file of buffer[0]
 };
 
-// Opens `path` for reading; returns false (input closed) when it cannot be opened.
+// Offset in the file of the next unread byte.
+inline std::uint64_t input_offset(const trace_input& input)
+{
+    return input.base + input.pos;
+}
+
+// Opens `path` for reading; returns false (input closed, errno set) when it cannot be opened.
 bool input_open(trace_input& input, const char* path);
 void input_close(trace_input& input);
 
