@@ -12,7 +12,7 @@
 #include "common/output.h"
 #include "report/html_report.h"
 #include "report/tallies.h"
-#include "report/trace_format.h"
+#include "tracefile/trace_format.h"
 #include "report/trace_run.h"
 
 namespace redtrace {

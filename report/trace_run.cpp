@@ -18,11 +18,6 @@ namespace {
 
 constexpr unsigned MAX_THREADS = 16;
 
-bool failed(const scan_outcome& outcome)
-{
-    return outcome.status != TRACE_OK || outcome.block_code != nullptr;
-}
-
 // Regular files are read on the threads, the largest first so that the threads finish together.
 // Whatever the order, the outcome is the one of reading the files in argument order: outcomes
 // are kept per file and the first failure in argument order is reported. A file that fails
@@ -72,27 +67,12 @@ void scan_files(run_state& state, scan_context& context)
             continue;
         }
         state.outcomes[i] = scan_trace_file(context, state.paths[i], state.warrior_count, state.rows);
-        if (failed(state.outcomes[i])) {
+        if (scan_failed(state.outcomes[i])) {
             std::size_t current = state.first_failure.load();
             while (i < current && !state.first_failure.compare_exchange_weak(current, i)) {
             }
         }
     }
-}
-
-trace_failure make_failure(std::size_t file_index, const scan_outcome& outcome, std::uint32_t warrior_count)
-{
-    trace_failure failure;
-    failure.file_index = file_index;
-    failure.status = outcome.block_code != nullptr ? TRACE_OK : outcome.status;
-    failure.block_code = outcome.block_code != nullptr ? outcome.block_code : "";
-    failure.zlib_status = outcome.zlib_status;
-    failure.first = outcome.first;
-    failure.second = outcome.second;
-    failure.offset = outcome.offset;
-    failure.os_error = outcome.os_error;
-    failure.message = scan_failure_message(outcome, warrior_count);
-    return failure;
 }
 
 // Counters of the contexts into the run.
@@ -162,8 +142,8 @@ status run_trace_files(std::span<const char* const> paths, trace_run& run)
         }
         const scan_outcome& outcome = state.outcomes[i];
         run.files[i] = trace_file_summary{outcome.warrior_index, outcome.instruction_count};
-        if (failed(outcome)) {
-            run.failure = make_failure(i, outcome, run.warrior_count);
+        if (scan_failed(outcome)) {
+            run.failure = scan_failure(i, outcome, run.warrior_count);
             break;
         }
     }

@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include "blockstream/block_codec.h"
+#include "blockstream/block_reader.h"
 #include "blockstream/byte_totals.h"
 #include "common/names.h"
 #include "report/tallies.h"
@@ -112,37 +113,22 @@ long count_record(scan_context& context, const unsigned char* record, std::uint3
 // gathered or the stream ends. Sets *gathered; returns a block failure, or a null code.
 scan_outcome gather_record(scan_context& context, std::uint32_t length, std::uint32_t* gathered)
 {
-    trace_input& input = context.input;
     *gathered = 0;
     // The first block is read even for a record of length 0.
     do {
-        std::uint64_t block_offset = input_offset(input);
-        // compressed length: fewer than 8 bytes is the end of the stream, not an error
-        if (input_fill(input, BLOCK_LENGTH_FIELD_SIZE) < BLOCK_LENGTH_FIELD_SIZE) {
-            input.pos = input.end;
-            break;
-        }
-        std::uint64_t compressed_length = load_u64_le(input.buffer + input.pos);
-        input.pos += BLOCK_LENGTH_FIELD_SIZE;
-        if (compressed_length > BLOCK_COMPRESSED_MAX) {
-            return block_failure(BLOCK_FAIL_LENGTH, block_offset, compressed_length);
-        }
-
-        // compressed data
-        if (input_fill(input, compressed_length) < compressed_length) {
-            return block_failure(BLOCK_FAIL_TRUNCATED, block_offset, compressed_length);
-        }
         // Content past record_length is not kept but still counts towards the gathered size.
         unsigned char* dest = *gathered < length ? context.record.data() + *gathered : context.overflow.data();
-        std::uint64_t produced = BLOCK_COMPRESSED_MAX;
-        int status = block_uncompress(dest, &produced, input.buffer + input.pos, compressed_length);
-        if (status != Z_OK) {
-            return block_failure(BLOCK_FAIL_UNCOMPRESS, block_offset, compressed_length, status);
+        block_result block = next_block(context.input, context.inflater.get(),
+                                        std::span<unsigned char, BLOCK_COMPRESSED_MAX>(dest, BLOCK_COMPRESSED_MAX));
+        if (block.kind == BLOCK_READ_END) {
+            break;
         }
-        input.pos += compressed_length;
-        context.physical_bytes += compressed_length;
-        context.logical_bytes += produced;
-        *gathered += static_cast<std::uint32_t>(produced);
+        if (block.kind == BLOCK_READ_FAILED) {
+            return block_failure(block.code, block.offset, block.compressed_length, block.zlib_status);
+        }
+        context.physical_bytes += block.compressed_length;
+        context.logical_bytes += block.produced;
+        *gathered += static_cast<std::uint32_t>(block.produced);
     } while (*gathered < length);
     return scan_outcome{};
 }
@@ -151,7 +137,7 @@ scan_outcome gather_record(scan_context& context, std::uint32_t length, std::uin
 
 scan_outcome scan_trace_input(scan_context& context, std::uint32_t warrior_count, pair_cell* const* rows)
 {
-    trace_input& input = context.input;
+    byte_input& input = context.input;
     unsigned char field[TRACE_FIELD_SIZE];
     std::uint64_t counted_before = context.instruction_count;
 
@@ -222,7 +208,10 @@ scan_outcome scan_trace_input(scan_context& context, std::uint32_t warrior_count
 
 void scan_context_init(scan_context& context)
 {
-    context.input = trace_input{-1, context.input_buffer.data(), context.input_buffer.size(), 0, 0, false, false, 0, 0};
+    context.input = input_from_fd(-1, context.input_buffer.data(), context.input_buffer.size());
+    if (context.inflater == nullptr) {
+        context.inflater.reset(block_inflater_new());
+    }
     context.histogram.fill(0);
     context.instruction_count = 0;
     context.checksum = 0;
@@ -255,36 +244,7 @@ void scan_context_merge(scan_context& context)
     scan_context_init(context);
 }
 
-void print_scan_outcome(const scan_outcome& outcome, const char* path)
-{
-    if (outcome.block_code != nullptr) {
-        if (outcome.zlib_status != Z_OK) {
-            print_zlib_error(outcome.zlib_status);
-        }
-        print_block_failure(outcome.block_code);
-        return;
-    }
-    switch (outcome.status) {
-    case TRACE_OK:
-        break;
-    case TRACE_CANNOT_OPEN:
-        std::printf("%s: x3\n", path);
-        break;
-    case TRACE_BAD_CODE:
-        std::printf("%i = %i x7", static_cast<int>(outcome.first), static_cast<int>(outcome.second));
-        break;
-    case TRACE_LENGTH_MISMATCH:
-        std::printf("read: %u != %u: x11", outcome.first, outcome.second);
-        break;
-    default:
-        std::printf("x%d", outcome.status);
-        break;
-    }
-}
-
-}  // namespace redtrace
-
-namespace redtrace {
+namespace {
 
 std::string scan_failure_message(const scan_outcome& outcome, std::uint32_t warrior_count)
 {
@@ -327,6 +287,29 @@ std::string scan_failure_message(const scan_outcome& outcome, std::uint32_t warr
     default:
         return "";
     }
+}
+
+}  // namespace
+
+
+bool scan_failed(const scan_outcome& outcome)
+{
+    return outcome.status != TRACE_OK || outcome.block_code != nullptr;
+}
+
+trace_failure scan_failure(std::size_t file_index, const scan_outcome& outcome, std::uint32_t warrior_count)
+{
+    trace_failure failure;
+    failure.file_index = file_index;
+    failure.status = outcome.block_code != nullptr ? TRACE_OK : outcome.status;
+    failure.block_code = outcome.block_code != nullptr ? outcome.block_code : "";
+    failure.zlib_status = outcome.zlib_status;
+    failure.first = outcome.first;
+    failure.second = outcome.second;
+    failure.offset = outcome.offset;
+    failure.os_error = outcome.os_error;
+    failure.message = scan_failure_message(outcome, warrior_count);
+    return failure;
 }
 
 }  // namespace redtrace

@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <string>
 
+#include "blockstream/block_codec.h"
 #include "blockstream/block_format.h"
+#include "blockstream/byte_input.h"
 #include "report/tallies.h"
-#include "report/trace_format.h"
-#include "report/trace_input.h"
+#include "report/trace_run.h"
+#include "tracefile/trace_format.h"
 
 namespace redtrace {
 
@@ -35,7 +37,8 @@ struct scan_outcome {
 // The working storage and counters of one scan; one per thread. Counters accumulate over every
 // file scanned with it until merged into the process-wide tallies.
 struct scan_context {
-    trace_input input;
+    byte_input input;
+    block_inflater_ptr inflater;
     // Blocks are decompressed straight behind the bytes already gathered, so the record
     // buffer has room for one largest block beyond MAX_RECORD_LENGTH.
     std::array<unsigned char, MAX_RECORD_LENGTH + BLOCK_COMPRESSED_MAX> record;
@@ -48,7 +51,7 @@ struct scan_context {
     std::uint64_t logical_bytes;
 };
 
-// Zeroes the counters of `context` and binds its input to its buffer.
+// Zeroes the counters of `context`, binds its input to its buffer and makes its inflater.
 void scan_context_init(scan_context& context);
 
 // Reads the trace file at `path` and adds its execution codes to the context's counters and
@@ -65,11 +68,10 @@ scan_outcome scan_trace_input(scan_context& context, std::uint32_t warrior_count
 // Adds the context's counters to the process-wide tallies and byte totals, and zeroes them.
 void scan_context_merge(scan_context& context);
 
-// What went wrong, for a person: no file name, ending in the code in parentheses.
-std::string scan_failure_message(const scan_outcome& outcome, std::uint32_t warrior_count);
+// Whether the file failed, with a trace status or a block failure.
+bool scan_failed(const scan_outcome& outcome);
 
-// Prints the diagnostic of a failed scan: a trace status on standard output, a block failure
-// on standard error (zlib's line first for d3). Prints nothing for success.
-void print_scan_outcome(const scan_outcome& outcome, const char* path);
+// The failure record of a failed scan of file argument `file_index`, its message included.
+trace_failure scan_failure(std::size_t file_index, const scan_outcome& outcome, std::uint32_t warrior_count);
 
 }  // namespace redtrace
