@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "common/fatal.h"
+#include "report/run.h"
 #include "report/tallies.h"
 #include "report/trace_scan.h"
 
@@ -13,11 +14,7 @@ namespace {
 
 scan_context& analysis_context()
 {
-    static std::unique_ptr<scan_context> context = [] {
-        auto created = std::make_unique<scan_context>();
-        scan_context_init(*created);
-        return created;
-    }();
+    static std::unique_ptr<scan_context> context = std::make_unique<scan_context>();
     return *context;
 }
 
@@ -26,13 +23,16 @@ scan_context& analysis_context()
 int analyze_trace_file(const char* path)
 {
     scan_context& context = analysis_context();
-    scan_outcome outcome = scan_trace_file(context, path, trace_tallies.warrior_count);
+    scan_outcome outcome = scan_trace_file(context, path, trace_tallies.warrior_count, trace_tallies.pair_matrix);
     scan_context_merge(context);
-    print_scan_outcome(outcome, path);
-    if (outcome.block_code != nullptr) {
+    if (!outcome.error) {
+        return TRACE_OK;
+    }
+    print_trace_failure(scan_failure(0, *outcome.error), path);
+    if (!outcome.error->block_code.empty()) {
         fatal_exit(1);
     }
-    return outcome.status;
+    return outcome.error->status;
 }
 
 }  // namespace redtrace

@@ -23,17 +23,21 @@ struct trace_file_summary {
 
 // The first failing file in argument order, with everything either command prints of it.
 struct trace_failure {
-    std::size_t file_index;    // argument position of the failing file
-    int status;                // a trace_status, or 0 for a block failure
-    std::string block_code;    // "d1", "d2" or "d3" for a block failure, else empty
-    int zlib_status;           // d3: what zlib's uncompress() returned
-    std::uint32_t first;       // x7: position in the record; x11: bytes gathered
-    std::uint32_t second;      // x7: the code; x11: record_length
-    std::uint64_t offset;      // byte offset in the file where the fault lies
-    // For a person, without file name and offset, ending in the code in parentheses, e.g.
-    // "peer index 7 is not below the 4 trace files (x9)" or
-    // "block at offset 1234: zlib: incorrect data check (d3)"; with the OS's reason where
-    // there is one.
+    std::size_t file_index = 0;  // argument position of the failing file
+    int status = 0;              // a trace_status, or 0 for a block failure
+    std::string block_code;      // "d1", "d2" or "d3" for a block failure, else empty
+    int zlib_status = 0;         // d3: what zlib's uncompress() returned
+    std::uint32_t first = 0;     // x7: position in the record; x11: bytes gathered
+    std::uint32_t second = 0;    // x7: the code; x11: record_length
+    // Byte offset in the file where the fault lies: 0 for x3, x6 and x8; the peer_index field
+    // for x1 and x9; the record_length field for x4 and x5; the first byte of the record (its
+    // peer_index) for x7 and x11; the block's 8-byte length field for d1, d2 and d3.
+    std::uint64_t offset = 0;
+    int os_error = 0;              // x3, x1, x5: errno of the failed open or read, else 0
+    // For a person: one line without the file name and without a newline, ending in the code
+    // in parentheses, e.g. "peer index 7 is not below the 4 trace files (x9)" or "block at
+    // offset 1234: zlib: data error (d3)"; the same text as the trace-record reader's
+    // (trace_error_message in tracefile/trace_reader.h lists every form).
     std::string message;
 };
 
@@ -51,7 +55,8 @@ struct trace_run {
 
 // Reads and checks every file exactly as trace-report does (all cores, the same checks, the
 // first failure in argument order wins, no file after a failing one is started). The counters
-// are complete only when no file failed. Returns a non-ok status only when the run itself could
+// are complete only when no file failed; `files` holds what was read of each file up to the
+// failing one (zeroes after it). Touches no process-wide state. Returns a non-ok status only when the run itself could
 // not be done (the pair matrix cannot be allocated); a bad file is run.failure, not a status.
 status run_trace_files(std::span<const char* const> paths, trace_run& run);
 

@@ -1,60 +1,45 @@
 // Reading one trace file into a scan's own counters, without printing or ending the process.
 #pragma once
 
-#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 
-#include "blockstream/block_format.h"
-#include "report/trace_format.h"
-#include "report/trace_input.h"
+#include "report/record_count.h"
+#include "report/tallies.h"
+#include "report/trace_run.h"
+#include "tracefile/trace_reader.h"
 
 namespace redtrace {
 
-constexpr std::size_t SCAN_INPUT_CAPACITY = 1 << 19;  // read buffer of one scan, bytes
-
-// How one file ended. A block failure (d1-d3) is kept apart from the trace statuses because it
-// is fatal to the command and reported on standard error.
+// How one file ended.
 struct scan_outcome {
-    int status;                // a trace_status
-    std::uint32_t first;       // x7: position in the record; x11: bytes gathered
-    std::uint32_t second;      // x7: the code; x11: record_length
-    const char* block_code;    // non-null after a block failure: "d1", "d2" or "d3"
-    int zlib_status;           // d3: what zlib's uncompress() returned
+    std::optional<trace_read_error> error;  // set when the file failed
+    std::uint32_t warrior_index = 0;        // from the header, once read
+    std::uint64_t instruction_count = 0;    // codes counted from this file
 };
 
-// The working storage and counters of one scan; one per thread. Counters accumulate over every
-// file scanned with it until merged into the process-wide tallies.
+// The reader and counters of one scan; one per thread. Counters accumulate over every file
+// scanned with it until merged.
 struct scan_context {
-    trace_input input;
-    // Blocks are decompressed straight behind the bytes already gathered, so the record
-    // buffer has room for one largest block beyond MAX_RECORD_LENGTH.
-    std::array<unsigned char, MAX_RECORD_LENGTH + BLOCK_COMPRESSED_MAX> record;
-    std::array<unsigned char, BLOCK_COMPRESSED_MAX> overflow;  // content past record_length
-    std::array<unsigned char, SCAN_INPUT_CAPACITY> input_buffer;
-    std::array<std::uint64_t, 256> histogram;
-    std::uint64_t instruction_count;
-    std::uint32_t checksum;
-    std::uint64_t physical_bytes;
-    std::uint64_t logical_bytes;
+    trace_reader reader;
+    code_counts counts;
+    std::uint64_t physical_bytes = 0;
+    std::uint64_t logical_bytes = 0;
 };
-
-// Zeroes the counters of `context` and binds its input to its buffer.
-void scan_context_init(scan_context& context);
 
 // Reads the trace file at `path` and adds its execution codes to the context's counters and
-// its DJN.F and MOV.I counts to trace_tallies.pair_matrix (with atomic adds, so scans on
-// several threads may share the matrix). `warrior_count` bounds both indices. The file is
-// closed on every path. Counters of a failing file are partly added; nothing reads them then.
-scan_outcome scan_trace_file(scan_context& context, const char* path, std::uint32_t warrior_count);
-
-// The same for a trace already open as context.input; the input is left open.
-scan_outcome scan_trace_input(scan_context& context, std::uint32_t warrior_count);
+// its DJN.F and MOV.I counts to the pair matrix given as `rows` (warrior_count row pointers of
+// warrior_count cells each), with atomic adds, so scans on several threads may share the matrix.
+// `warrior_count` bounds both indices. The file is closed on every path. Counters of a failing
+// file are partly added; nothing reads them then.
+scan_outcome scan_trace_file(scan_context& context, const char* path, std::uint32_t warrior_count,
+                             pair_cell* const* rows);
 
 // Adds the context's counters to the process-wide tallies and byte totals, and zeroes them.
 void scan_context_merge(scan_context& context);
 
-// Prints the diagnostic of a failed scan: a trace status on standard output, a block failure
-// on standard error (zlib's line first for d3). Prints nothing for success.
-void print_scan_outcome(const scan_outcome& outcome, const char* path);
+// The failure record of a failed scan of file argument `file_index`.
+trace_failure scan_failure(std::size_t file_index, const trace_read_error& error);
 
 }  // namespace redtrace
