@@ -8,7 +8,7 @@
 #include "blockstream/block_format.h"
 #include "blockstream/fast_deflate.h"
 #include "common/names.h"
-#include "report/trace_format.h"
+#include "tracefile/trace_format.h"
 
 namespace redtrace {
 

@@ -12,7 +12,7 @@
 
 #include "blockstream/block_format.h"
 #include "common/names.h"
-#include "report/trace_format.h"
+#include "tracefile/trace_format.h"
 #include "tracefile/trace_writer.h"
 
 #ifndef TRACE_REPORT_PATH
