@@ -6,10 +6,15 @@
 
 #include "common/version.h"
 #include "tracefile/trace_format.h"
+#include "tracefile/trace_reader.h"
 #include "tracefile/trace_writer.h"
 
 struct redtrace_writer {
     redtrace::trace_writer writer;
+};
+
+struct redtrace_reader {
+    redtrace::trace_reader reader;
 };
 
 namespace {
@@ -57,6 +62,18 @@ int guarded(Body body)
     } catch (...) {
         return fail(REDTRACE_ERROR_MEMORY, "unexpected failure");
     }
+}
+
+// A reader's failure: a file that cannot be opened, a read error, or a malformed file.
+int reader_failure(const redtrace::trace_reader& reader, const redtrace::status& s)
+{
+    int code = REDTRACE_ERROR_FORMAT;
+    if (reader.error && reader.error->status == redtrace::TRACE_CANNOT_OPEN) {
+        code = REDTRACE_ERROR_OPEN;
+    } else if (reader.error && reader.error->os_error != 0) {
+        code = REDTRACE_ERROR_IO;
+    }
+    return fail(code, s.message);
 }
 
 int null_handle() { return fail(REDTRACE_ERROR_ARGUMENT, "null handle"); }
@@ -122,6 +139,60 @@ int redtrace_writer_close(redtrace_writer* writer)
     int code = guarded([&]() -> int { return result(redtrace::trace_writer_close(writer->writer)); });
     delete writer;
     return code;
+}
+
+int redtrace_reader_open(const char* path, uint32_t warrior_count, redtrace_reader** reader)
+{
+    if (reader == nullptr || path == nullptr) {
+        return fail(REDTRACE_ERROR_ARGUMENT, "null path or handle pointer");
+    }
+    *reader = nullptr;
+    return guarded([&]() -> int {
+        auto* handle = new redtrace_reader;
+        redtrace::status open = redtrace::trace_reader_open(handle->reader, path, warrior_count);
+        if (!open.ok()) {
+            int code = reader_failure(handle->reader, open);
+            delete handle;
+            return code;
+        }
+        *reader = handle;
+        return REDTRACE_OK;
+    });
+}
+
+uint32_t redtrace_reader_warrior_index(const redtrace_reader* reader)
+{
+    return reader == nullptr ? 0 : reader->reader.warrior_index;
+}
+
+int redtrace_reader_next(redtrace_reader* reader, redtrace_record* record, int* has_record)
+{
+    if (reader == nullptr || record == nullptr || has_record == nullptr) {
+        return fail(REDTRACE_ERROR_ARGUMENT, "null handle, record or flag");
+    }
+    *has_record = 0;
+    return guarded([&]() -> int {
+        redtrace::trace_record next;
+        if (redtrace::trace_reader_next(reader->reader, next)) {
+            record->peer_index = next.peer_index;
+            record->codes = next.codes.data();
+            record->count = next.codes.size();
+            *has_record = 1;
+            return REDTRACE_OK;
+        }
+        if (reader->reader.error) {
+            return reader_failure(reader->reader, redtrace::trace_read_status(*reader->reader.error));
+        }
+        return REDTRACE_OK;
+    });
+}
+
+void redtrace_reader_close(redtrace_reader* reader)
+{
+    if (reader != nullptr) {
+        redtrace::trace_reader_close(reader->reader);
+        delete reader;
+    }
 }
 
 }  // extern "C"

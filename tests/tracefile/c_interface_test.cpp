@@ -1,6 +1,7 @@
 // Tests of the C interface's writer: error codes and messages, and handles after a failure.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,66 @@ TEST(CInterface, FullDeviceIsAnIoError)
     EXPECT_EQ(redtrace_writer_end_record(writer), REDTRACE_OK);  // still in the stream's buffer
     EXPECT_EQ(redtrace_writer_close(writer), REDTRACE_ERROR_IO);
     EXPECT_EQ(std::string(redtrace_error_message()), "/dev/full: write failed: No space left on device");
+}
+
+// What the C writer wrote, the C reader gives back, record by record.
+TEST(CInterface, ReaderGivesBackWhatTheWriterWrote)
+{
+    std::string path = temp_path("round.trc");
+    redtrace_writer* writer = nullptr;
+    ASSERT_EQ(redtrace_writer_open(path.c_str(), 2, &writer), REDTRACE_OK);
+    std::vector<std::vector<std::uint8_t>> records = {{}, {22, 24, 150}, std::vector<std::uint8_t>(12001, 7), {}};
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        ASSERT_EQ(redtrace_writer_begin_record(writer, static_cast<std::uint32_t>(i % 3)), REDTRACE_OK);
+        ASSERT_EQ(redtrace_writer_add_codes(writer, records[i].data(), records[i].size()), REDTRACE_OK);
+        ASSERT_EQ(redtrace_writer_end_record(writer), REDTRACE_OK);
+    }
+    ASSERT_EQ(redtrace_writer_close(writer), REDTRACE_OK);
+
+    redtrace_reader* reader = nullptr;
+    ASSERT_EQ(redtrace_reader_open(path.c_str(), 3, &reader), REDTRACE_OK) << redtrace_error_message();
+    EXPECT_EQ(redtrace_reader_warrior_index(reader), 2u);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        redtrace_record record{};
+        int has_record = 0;
+        ASSERT_EQ(redtrace_reader_next(reader, &record, &has_record), REDTRACE_OK) << redtrace_error_message();
+        ASSERT_EQ(has_record, 1) << i;
+        EXPECT_EQ(record.peer_index, i % 3);
+        EXPECT_EQ(std::vector<std::uint8_t>(record.codes, record.codes + record.count), records[i]) << i;
+    }
+    redtrace_record record{};
+    int has_record = 1;
+    EXPECT_EQ(redtrace_reader_next(reader, &record, &has_record), REDTRACE_OK);
+    EXPECT_EQ(has_record, 0);
+    redtrace_reader_close(reader);
+}
+
+TEST(CInterface, ReaderFailuresCarryTheirCodeAndMessage)
+{
+    std::string path = temp_path("bad.trc");
+    redtrace_writer* writer = nullptr;
+    ASSERT_EQ(redtrace_writer_open(path.c_str(), 0, &writer), REDTRACE_OK);
+    const std::uint8_t codes[] = {1};
+    ASSERT_EQ(redtrace_writer_begin_record(writer, 5), REDTRACE_OK);
+    ASSERT_EQ(redtrace_writer_add_codes(writer, codes, 1), REDTRACE_OK);
+    ASSERT_EQ(redtrace_writer_end_record(writer), REDTRACE_OK);
+    ASSERT_EQ(redtrace_writer_close(writer), REDTRACE_OK);
+
+    redtrace_reader* reader = nullptr;
+    ASSERT_EQ(redtrace_reader_open(path.c_str(), 1, &reader), REDTRACE_OK);
+    redtrace_record record{};
+    int has_record = 1;
+    EXPECT_EQ(redtrace_reader_next(reader, &record, &has_record), REDTRACE_ERROR_FORMAT);
+    EXPECT_EQ(has_record, 0);
+    EXPECT_EQ(std::string(redtrace_error_message()), path + ": peer index 5 is not below the 1 trace file (x9)");
+    redtrace_reader_close(reader);
+
+    std::string missing = temp_path("missing.trc");
+    reader = reinterpret_cast<redtrace_reader*>(1);
+    EXPECT_EQ(redtrace_reader_open(missing.c_str(), 1, &reader), REDTRACE_ERROR_OPEN);
+    EXPECT_EQ(reader, nullptr);
+    EXPECT_EQ(std::string(redtrace_error_message()), missing + ": cannot open: No such file or directory (x3)");
+    redtrace_reader_close(nullptr);
 }
 
 }  // namespace
