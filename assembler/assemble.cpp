@@ -865,7 +865,10 @@ void assembler::finish(assembly_result* result)
         }
     }
     if (code.empty()) {
-        error(std::max(last_line, 1), "the warrior has no instructions");
+        // Said only when nothing else explains it.
+        if (errors.empty()) {
+            error(std::max(last_line, 1), "the warrior has no instructions");
+        }
     } else if (start && (start->second < 0 || start->second >= static_cast<std::int64_t>(code.size()))) {
         error(start->first, "start " + std::to_string(start->second) + " is outside the warrior (0 .. " +
                                 std::to_string(code.size() - 1) + ")");
