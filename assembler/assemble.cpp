@@ -423,12 +423,8 @@ void assembler::read_directive(std::string_view comment, int line)
     } else if (starts_directive(comment, ";author", &rest)) {
         author = std::string(rest);
     } else if (starts_directive(comment, ";assert", &rest)) {
-        std::string substituted;
-        std::vector<std::string> active;
-        const std::string text = substitute_counters(rest);
-        if (substitute_equs(text, substituted, 0, active, text.size() + MAX_SUBSTITUTED_LINE, line)) {
-            asserts.push_back({line, substitute_counters(substituted), current_index()});
-        }
+        // EQU names are put in at the end, so an assertion may stand above the EQU it reads.
+        asserts.push_back({line, substitute_counters(rest), current_index()});
     }
 }
 
@@ -816,6 +812,11 @@ std::optional<std::int64_t> assembler::evaluate(const std::string& expression, c
         error(line, value.error);
         return std::nullopt;
     }
+    const source_token after = next_source_token(expression, at);
+    if (after.kind != source_token_kind::end) {
+        error(line, "unexpected " + shown(after) + " after the expression");
+        return std::nullopt;
+    }
     return value.value;
 }
 
@@ -882,7 +883,13 @@ void assembler::finish(assembly_result* result)
         }
     }
     for (const deferred_expression& assertion : asserts) {
-        const auto value = evaluate(assertion.expression, absolute_lookup(assertion.current), assertion.line);
+        std::string substituted;
+        std::vector<std::string> active;
+        if (!substitute_equs(assertion.expression, substituted, 0, active,
+                             assertion.expression.size() + MAX_SUBSTITUTED_LINE, assertion.line)) {
+            continue;
+        }
+        const auto value = evaluate(substituted, absolute_lookup(assertion.current), assertion.line);
         if (value && *value == 0) {
             error(assertion.line, "assertion failed: " + assertion.expression);
         }

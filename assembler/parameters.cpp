@@ -47,8 +47,8 @@ std::string check_parameters(const assembly_parameters& p)
     if (p.cycles < 1 || p.cycles > LARGEST_CYCLES) {
         return outside("cycles", p.cycles, 1, LARGEST_CYCLES);
     }
-    if (p.max_length < 1 || p.max_length > p.core_size) {
-        return outside("max length", p.max_length, 1, p.core_size);
+    if (p.max_length < 1 || p.max_length > LARGEST_CORE_SIZE) {
+        return outside("max length", p.max_length, 1, LARGEST_CORE_SIZE);
     }
     if (p.min_distance < 0) {
         return below("min distance", p.min_distance, 0);

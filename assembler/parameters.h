@@ -21,7 +21,7 @@ struct assembly_parameters {
     std::int64_t core_size = DEFAULT_CORE_SIZE;          // 1 .. 65536
     std::int64_t max_processes = DEFAULT_MAX_PROCESSES;  // >= 1
     std::int64_t cycles = DEFAULT_CYCLES;                // 1 .. 2^31 - 1
-    std::int64_t max_length = DEFAULT_MAX_LENGTH;        // 1 .. core_size
+    std::int64_t max_length = DEFAULT_MAX_LENGTH;        // 1 .. 65536
     std::int64_t min_distance = DEFAULT_MIN_DISTANCE;    // >= 0
     std::int64_t pspace_size = 0;                        // 1 .. core_size; 0 means the default for core_size
     std::int64_t rounds = DEFAULT_ROUNDS;                // >= 1

@@ -16,7 +16,7 @@ const char* const WARRIOR_ASM_USAGE =
     "  --core-size N      cells in the core, 1 to 65536 (default 8000)\n"
     "  --max-processes N  processes per warrior, at least 1 (default 8000)\n"
     "  --cycles N         cycles before a tie, 1 to 2147483647 (default 80000)\n"
-    "  --max-length N     instructions a warrior may hold, 1 to the core size (default 100)\n"
+    "  --max-length N     instructions a warrior may hold, 1 to 65536 (default 100)\n"
     "  --min-distance N   least distance between two warriors, at least 0 (default 100)\n"
     "  --pspace-size N    P-space cells, 1 to the core size (default: core size / 16, or the\n"
     "                     core size over its smallest divisor above 16)\n"

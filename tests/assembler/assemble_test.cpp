@@ -225,6 +225,8 @@ const std::vector<bad_case> BAD_CASES = {
     {"start_negative", "dat 0\nend -1\n", {"b.red:2: start -1 is outside the warrior (0 .. 0)"}},
     {"no_instructions", "; nothing\n\n", {"b.red:2: the warrior has no instructions"}},
     {"failed_assert", ";assert CORESIZE == 55\ndat 0\n", {"b.red:1: assertion failed: CORESIZE == 55"}},
+    {"failed_assert_on_later_equ", ";assert N > 9\nN EQU 4\ndat N\n", {"b.red:1: assertion failed: N > 9"}},
+    {"assert_with_stray_text", ";assert 1 1\ndat 0\n", {"b.red:1: unexpected '1' after the expression"}},
     {"equ_recursion", "x EQU y+1\ny EQU x\ndat x\n", {"b.red:3: EQU recursion: 'x' stands in its own text"}},
     {"equ_twice", "x EQU 1\nx EQU 2\ndat x\n", {"b.red:2: EQU name 'x' defined twice"}},
     {"equ_without_name", "dat 0\nEQU 1\n", {"b.red:2: EQU without a name"}},
