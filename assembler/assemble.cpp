@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "assembler/expression.h"
@@ -140,6 +141,19 @@ bool starts_directive(std::string_view comment, std::string_view name, std::stri
     return true;
 }
 
+// A name or author as it can stand on one comment line: control bytes become blanks, and the
+// blanks around it go.
+std::string one_line_text(std::string_view text)
+{
+    std::string line(text);
+    for (char& c : line) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            c = ' ';
+        }
+    }
+    return std::string(trim(line));
+}
+
 bool is_redcode_line(std::string_view text)
 {
     return text.size() >= 8 && equal_ignoring_case(text.substr(0, 8), ";redcode");
@@ -188,6 +202,7 @@ struct assembler {
 
     std::unordered_map<std::string, std::uint32_t> labels{};
     std::vector<std::string> pending_labels{};
+    std::unordered_set<std::string> pending_names{};  // the same names, to find one at once
     std::vector<std::pair<int, std::string>> unknown_opcodes{};  // line, word: resolved at the end
 
     std::vector<pending_instruction> code{};
@@ -227,6 +242,7 @@ struct assembler {
 
     void define_label(const std::string& label, std::uint32_t index, int line);
     void attach_pending_labels(int line);
+    void add_pending_labels(const std::vector<std::string>& line_labels, int line);
 
     void read_range(const std::vector<source_line>& lines, std::size_t begin, std::size_t end);
     std::size_t read_line(const std::vector<source_line>& lines, std::size_t i);
@@ -407,21 +423,34 @@ void assembler::define_label(const std::string& label, std::uint32_t index, int 
     }
 }
 
+// A label seen twice is reported at once, so that labels waiting for an instruction stay few.
+void assembler::add_pending_labels(const std::vector<std::string>& line_labels, int line)
+{
+    for (const std::string& label : line_labels) {
+        if (labels.count(label) != 0 || !pending_names.insert(label).second) {
+            error(line, "duplicate label '" + label + "'");
+        } else {
+            pending_labels.push_back(label);
+        }
+    }
+}
+
 void assembler::attach_pending_labels(int line)
 {
     for (const std::string& label : pending_labels) {
         define_label(label, current_index(), line);
     }
     pending_labels.clear();
+    pending_names.clear();
 }
 
 void assembler::read_directive(std::string_view comment, int line)
 {
     std::string_view rest;
     if (starts_directive(comment, ";name", &rest)) {
-        name = std::string(rest);
+        name = one_line_text(rest);
     } else if (starts_directive(comment, ";author", &rest)) {
-        author = std::string(rest);
+        author = one_line_text(rest);
     } else if (starts_directive(comment, ";assert", &rest)) {
         // EQU names are put in at the end, so an assertion may stand above the EQU it reads.
         asserts.push_back({line, substitute_counters(rest), current_index()});
@@ -544,9 +573,7 @@ std::size_t assembler::read_statement(std::string_view text, int line, const std
         }
         token = next_source_token(text, at);
     }
-    const auto move_labels_to_pending = [&] {
-        pending_labels.insert(pending_labels.end(), line_labels.begin(), line_labels.end());
-    };
+    const auto move_labels_to_pending = [&] { add_pending_labels(line_labels, line); };
 
     if (token.kind == source_token_kind::end) {
         move_labels_to_pending();
@@ -556,7 +583,9 @@ std::size_t assembler::read_statement(std::string_view text, int line, const std
         if (line_labels.empty()) {
             error(line, "expected an opcode, found " + shown(token));
         } else {
-            unknown_opcodes.emplace_back(line, line_labels.back());
+            if (unknown_opcodes.size() <= MAX_REPORTED_ERRORS) {
+                unknown_opcodes.emplace_back(line, line_labels.back());
+            }
             line_labels.pop_back();
             move_labels_to_pending();
             attach_pending_labels(line);
@@ -642,11 +671,12 @@ std::size_t assembler::read_for(std::string_view text, std::size_t at, std::vect
                                 const std::vector<source_line>& lines, std::size_t i, std::size_t end)
 {
     // The last label before FOR names the counter; those before it label the expansion.
-    pending_labels.insert(pending_labels.end(), line_labels.begin(), line_labels.end());
+    add_pending_labels(line_labels, line);
     std::string counter_name;
     if (!pending_labels.empty()) {
         counter_name = pending_labels.back();
         pending_labels.pop_back();
+        pending_names.erase(counter_name);
     }
     std::int64_t count = 0;
     std::size_t look = at;

@@ -12,7 +12,7 @@
 namespace redtrace {
 
 constexpr std::size_t MAX_REPORTED_ERRORS = 20;           // errors listed before giving up
-constexpr std::size_t MAX_EXPANDED_LINES = 1u << 20;      // lines read, FOR copies included
+constexpr std::size_t MAX_EXPANDED_LINES = 1u << 18;      // lines read, FOR copies included
 constexpr std::size_t MAX_SUBSTITUTED_LINE = 1u << 16;    // bytes of one line after EQU substitution
 constexpr int MAX_SUBSTITUTION_DEPTH = 64;                // EQU names inside EQU texts
 
@@ -22,8 +22,8 @@ struct assembled_warrior {
     std::uint32_t start = 0;        // below code.size()
     bool has_pin = false;
     std::uint64_t pin = 0;          // the low 16 bits of the PIN expression
-    std::string name;               // from the last ;name line, trimmed; may be empty
-    std::string author;             // from the last ;author line, trimmed; may be empty
+    std::string name;               // from the last ;name line, control bytes as blanks, trimmed
+    std::string author;             // from the last ;author line, control bytes as blanks, trimmed
 };
 
 struct assembly_result {
