@@ -66,6 +66,10 @@ enum class keyword_kind { none, opcode, org, end, pin, equ, for_, rof };
 
 keyword_kind keyword_of(std::string_view word)
 {
+    // Every opcode and pseudo-op name has three letters.
+    if (word.size() != 3) {
+        return keyword_kind::none;
+    }
     if (find_opcode(word) >= 0) {
         return keyword_kind::opcode;
     }
@@ -261,6 +265,10 @@ struct assembler {
 
 bool assembler::predefined(std::string_view word, std::int64_t current, std::int64_t* value) const
 {
+    // Every predefined name is upper case and at least six letters long.
+    if (word.size() < 6 || word[0] < 'C' || word[0] > 'W') {
+        return false;
+    }
     const assembly_parameters& p = parameters;
     const std::pair<std::string_view, std::int64_t> constants[] = {
         {"CORESIZE", p.core_size},       {"MAXPROCESSES", p.max_processes}, {"MAXCYCLES", p.cycles},

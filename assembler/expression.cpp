@@ -17,19 +17,25 @@ std::int64_t multiply(std::int64_t a, std::int64_t b) { return wrap(static_cast<
 // Binary operator levels, loosest first.
 enum level { LEVEL_OR, LEVEL_AND, LEVEL_COMPARE, LEVEL_SUM, LEVEL_PRODUCT, LEVEL_UNARY };
 
+// Reads with one token of lookahead: `ahead` is the token at `at`, `after` where it ends.
 struct reader {
     std::string_view line;
     std::size_t at;
     const name_lookup& lookup;
     std::string error;
     int depth = 0;
+    source_token ahead{};
+    std::size_t after = 0;
 
-    source_token peek() const
+    void look() { after = at, ahead = next_source_token(line, after); }
+    const source_token& peek() const { return ahead; }
+    source_token take()
     {
-        std::size_t look = at;
-        return next_source_token(line, look);
+        const source_token token = ahead;
+        at = after;
+        look();
+        return token;
     }
-    source_token take() { return next_source_token(line, at); }
 
     bool fail(std::string message)
     {
@@ -87,8 +93,7 @@ bool reader::operand(std::int64_t* value)
         ok = fail("bad number " + shown(token));
         break;
     case source_token_kind::word: {
-        const source_token after = peek();
-        if (after.kind == source_token_kind::punctuation && after.text == "=") {
+        if (peek().kind == source_token_kind::punctuation && peek().text == "=") {
             ok = fail("register variables are not supported: '" + std::string(token.text) + "='");
         } else if (!lookup) {
             *value = 0;
@@ -137,8 +142,8 @@ bool reader::binary(level lowest, std::int64_t* value)
     if (!binary(next, value)) {
         return false;
     }
-    for (source_token op = peek(); operator_at(op, lowest); op = peek()) {
-        take();
+    while (operator_at(peek(), lowest)) {
+        const source_token op = take();
         std::int64_t right = 0;
         if (!binary(next, &right)) {
             return false;
@@ -187,6 +192,7 @@ bool reader::binary(level lowest, std::int64_t* value)
 expression_value read_expression(std::string_view line, std::size_t& at, const name_lookup& lookup)
 {
     reader r{line, at, lookup, {}};
+    r.look();
     expression_value result;
     result.ok = r.binary(LEVEL_OR, &result.value);
     if (!result.ok) {

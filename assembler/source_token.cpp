@@ -24,8 +24,6 @@ int hex_digit(char c)
     return -1;
 }
 
-constexpr std::string_view TWO_CHARACTER_OPERATORS[] = {"==", "!=", "<=", ">=", "&&", "||"};
-
 }  // namespace
 
 source_token next_source_token(std::string_view line, std::size_t& at)
@@ -78,12 +76,10 @@ source_token next_source_token(std::string_view line, std::size_t& at)
     } else {
         token.kind = source_token_kind::punctuation;
         ++at;
-        for (std::string_view op : TWO_CHARACTER_OPERATORS) {
-            if (line.substr(begin, 2) == op) {
-                at = begin + 2;
-                break;
-            }
-        }
+        const char second = at < line.size() ? line[at] : '\0';
+        const bool two = (second == '=' && (c == '=' || c == '!' || c == '<' || c == '>')) ||
+                         (second == '&' && c == '&') || (second == '|' && c == '|');
+        at += two ? 1 : 0;
     }
     token.text = line.substr(begin, at - begin);
     return token;
