@@ -99,19 +99,6 @@ bool is_punct(const source_token& token, std::string_view text)
     return token.kind == source_token_kind::punctuation && token.text == text;
 }
 
-std::string shown(const source_token& token)
-{
-    if (token.kind == source_token_kind::end) {
-        return "the end of the line";
-    }
-    if (token.kind == source_token_kind::bad_byte) {
-        char hex[16];
-        std::snprintf(hex, sizeof hex, "byte 0x%02X", static_cast<unsigned>(static_cast<unsigned char>(token.text[0])));
-        return hex;
-    }
-    return "'" + std::string(token.text) + "'";
-}
-
 std::string_view trim(std::string_view text)
 {
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r'; };
@@ -589,7 +576,7 @@ std::size_t assembler::read_statement(std::string_view text, int line, const std
     }
     if (token.kind != source_token_kind::word) {
         if (line_labels.empty()) {
-            error(line, "expected an opcode, found " + shown(token));
+            error(line, "expected an opcode, found " + describe_token(token));
         } else {
             if (unknown_opcodes.size() <= MAX_REPORTED_ERRORS) {
                 unknown_opcodes.emplace_back(line, line_labels.back());
@@ -669,7 +656,7 @@ std::string assembler::read_directive_expression(std::string_view text, std::siz
     look = at;
     const source_token after = next_source_token(text, look);
     if (after.kind != source_token_kind::end) {
-        error(line, "unexpected " + shown(after) + " after the expression");
+        error(line, "unexpected " + describe_token(after) + " after the expression");
         return {};
     }
     return std::string(trim(text.substr(begin, at - begin)));
@@ -697,7 +684,7 @@ std::size_t assembler::read_for(std::string_view text, std::size_t at, std::vect
         if (!value.ok) {
             error(line, value.error);
         } else if (after.kind != source_token_kind::end) {
-            error(line, "unexpected " + shown(after) + " after the expression");
+            error(line, "unexpected " + describe_token(after) + " after the expression");
         } else if (value.value < 0) {
             error(line, "FOR count " + std::to_string(value.value) + " is negative");
         } else {
@@ -758,7 +745,7 @@ bool assembler::read_operand(std::string_view text, std::size_t& at, operand_tex
             at = look;
         } else if (first.text != "(" && first.text != "-" && first.text != "+" && first.text != "!" &&
                    first.text != "," && first.text != "=") {
-            error(line, "bad addressing mode " + shown(first));
+            error(line, "bad addressing mode " + describe_token(first));
             return false;
         }
     }
@@ -826,7 +813,7 @@ void assembler::read_instruction(std::string_view text, std::size_t at, unsigned
         token = next_source_token(text, look);
     }
     if (token.kind != source_token_kind::end) {
-        error(line, "unexpected " + shown(token) + " after the operand");
+        error(line, "unexpected " + describe_token(token) + " after the operand");
         return;
     }
     if (two) {
@@ -852,7 +839,7 @@ std::optional<std::int64_t> assembler::evaluate(const std::string& expression, c
     }
     const source_token after = next_source_token(expression, at);
     if (after.kind != source_token_kind::end) {
-        error(line, "unexpected " + shown(after) + " after the expression");
+        error(line, "unexpected " + describe_token(after) + " after the expression");
         return std::nullopt;
     }
     return value.value;

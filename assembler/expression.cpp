@@ -45,12 +45,6 @@ struct reader {
         return false;
     }
 
-    static std::string shown(const source_token& token)
-    {
-        return token.kind == source_token_kind::end ? std::string("the end of the line")
-                                                    : "'" + std::string(token.text) + "'";
-    }
-
     bool operand(std::int64_t* value);
     bool binary(level lowest, std::int64_t* value);
 };
@@ -90,7 +84,7 @@ bool reader::operand(std::int64_t* value)
         ok = true;
         break;
     case source_token_kind::bad_number:
-        ok = fail("bad number " + shown(token));
+        ok = fail("bad number " + describe_token(token));
         break;
     case source_token_kind::word: {
         if (peek().kind == source_token_kind::punctuation && peek().text == "=") {
@@ -112,7 +106,7 @@ bool reader::operand(std::int64_t* value)
                 const source_token close = take();
                 ok = close.kind == source_token_kind::punctuation && close.text == ")"
                          ? true
-                         : fail("missing ')' before " + shown(close));
+                         : fail("missing ')' before " + describe_token(close));
             }
         } else if (token.text == "-" || token.text == "+" || token.text == "!") {
             std::int64_t inner = 0;
@@ -121,12 +115,12 @@ bool reader::operand(std::int64_t* value)
         } else if (token.text == "=") {
             ok = fail("register variables are not supported: '='");
         } else {
-            ok = fail("expected a value, found " + shown(token));
+            ok = fail("expected a value, found " + describe_token(token));
         }
         break;
     case source_token_kind::bad_byte:
     case source_token_kind::end:
-        ok = fail("expected a value, found " + shown(token));
+        ok = fail("expected a value, found " + describe_token(token));
         break;
     }
     --depth;

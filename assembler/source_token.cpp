@@ -1,6 +1,7 @@
 // Source tokenizer: plain ASCII classes, no locale, every byte sequence splits into tokens.
 #include "assembler/source_token.h"
 
+#include <cstdio>
 #include <limits>
 
 namespace redtrace {
@@ -83,6 +84,19 @@ source_token next_source_token(std::string_view line, std::size_t& at)
     }
     token.text = line.substr(begin, at - begin);
     return token;
+}
+
+std::string describe_token(const source_token& token)
+{
+    if (token.kind == source_token_kind::end) {
+        return "the end of the line";
+    }
+    if (token.kind == source_token_kind::bad_byte) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "byte 0x%02X", static_cast<unsigned>(static_cast<unsigned char>(token.text[0])));
+        return hex;
+    }
+    return "'" + std::string(token.text) + "'";
 }
 
 }  // namespace redtrace

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace redtrace {
@@ -24,6 +25,10 @@ struct source_token {
 // Reads the token that starts at or after `at` in `line`, skipping blanks, tabs, vertical tabs,
 // form feeds and carriage returns; sets `at` just past it. Never reads outside `line`.
 source_token next_source_token(std::string_view line, std::size_t& at);
+
+// How a message shows a token: 'text' in quotes, "byte 0xC3" for a bad byte, or "the end of the
+// line".
+std::string describe_token(const source_token& token);
 
 constexpr bool is_word_start(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 constexpr bool is_word_char(char c) { return is_word_start(c) || (c >= '0' && c <= '9'); }

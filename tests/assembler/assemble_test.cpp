@@ -231,8 +231,10 @@ const std::vector<bad_case> BAD_CASES = {
     {"equ_twice", "x EQU 1\nx EQU 2\ndat x\n", {"b.red:2: EQU name 'x' defined twice"}},
     {"equ_without_name", "dat 0\nEQU 1\n", {"b.red:2: EQU without a name"}},
     {"org_without_value", "org\ndat 0\n", {"b.red:1: ORG needs an expression"}},
-    {"binary_bytes", std::string("dat 0\nda\x01t 1\n\xc3\xa9 0\n"),
-     {"b.red:2: unknown opcode 'da'", "b.red:3: expected an opcode, found byte 0xC3"}},
+    {"binary_bytes", std::string("dat 0\nda\x01t 1\n\xc3\xa9 0\ndat 1+\xff\n", 26),
+     {"b.red:2: unknown opcode 'da'", "b.red:3: expected an opcode, found byte 0xC3",
+      "b.red:4: expected a value, found byte 0xFF"}},
+    {"nul_byte", std::string("dat 0\0 1\n", 9), {"b.red:1: unexpected byte 0x00 after the operand"}},
     // A FOR copy or an EQU text reports the line where the faulty text stands, once.
     {"error_in_for_copy_once", "dat 0\nfor 3\ndat 1/0\nrof\n", {"b.red:3: division by zero"}},
     {"error_in_equ_at_use", "bad EQU 1/0\ndat 0\ndat bad\n", {"b.red:3: division by zero"}},
