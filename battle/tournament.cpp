@@ -43,7 +43,8 @@ struct shared_state {
 
 void play_pairing(shared_state& s, pairing_workspace& ws, std::uint64_t index)
 {
-    auto [i, j] = s.pairs[index];
+    const std::uint32_t i = s.pairs[index].first;
+    const std::uint32_t j = s.pairs[index].second;
     std::vector<unsigned char> records[2];
     status failure;
     round_observer observer = [&](std::uint32_t, const round_outcome&, std::span<const std::uint8_t> codes_a,
