@@ -88,6 +88,8 @@ ASSEMBLER_SEEDS = {
     "imp": (7999, 99, example_source("imp")),
     "dwarf": (7999, 99, example_source("dwarf")),
     "gate": (7999, 99, example_source("gate")),
+    "spiral": (7999, 99, example_source("spiral")),
+    "switcher": (7999, 99, example_source("switcher")),
     "dwarf_load_file": (7999, 99, open(os.path.join(HERE, "..", "examples", "warriors", "dwarf.red"), "rb").read()),
     "for_equ_labels": (799, 199, b";redcode-94\n;name seed\n;assert CORESIZE == 800\nstep EQU 4\n"
                                  b"two EQU mov 0, 1\n    EQU jmp -1\n"
