@@ -175,6 +175,54 @@ std::vector<source_line> split_lines(std::string_view source)
     return std::vector<source_line>(first, next);
 }
 
+// The first keyword of a line after its labels, unsubstituted: how FOR blocks nest.
+keyword_kind block_keyword(std::string_view text)
+{
+    const std::string_view code = code_part(text);
+    std::size_t at = 0;
+    for (source_token token = next_source_token(code, at); token.kind == source_token_kind::word;
+         token = next_source_token(code, at)) {
+        const keyword_kind kind = keyword_of(token.text);
+        if (kind != keyword_kind::none) {
+            return kind;
+        }
+        std::size_t look = at;
+        if (is_punct(next_source_token(code, look), ":")) {
+            at = look;
+        }
+    }
+    return keyword_kind::none;
+}
+
+// Where each FOR block ends, found once for the whole file: `matching` holds, for a line whose
+// first keyword is FOR, the index of its ROF with blocks nesting; `next` holds, for every line,
+// the index of the first ROF line after it. lines.size() means none.
+struct block_index {
+    std::vector<std::size_t> matching;
+    std::vector<std::size_t> next;
+};
+
+block_index index_blocks(const std::vector<source_line>& lines)
+{
+    block_index index{std::vector<std::size_t>(lines.size(), lines.size()),
+                      std::vector<std::size_t>(lines.size(), lines.size())};
+    std::vector<keyword_kind> kinds(lines.size());
+    std::vector<std::size_t> open;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        kinds[i] = block_keyword(lines[i].text);
+        if (kinds[i] == keyword_kind::for_) {
+            open.push_back(i);
+        } else if (kinds[i] == keyword_kind::rof && !open.empty()) {
+            index.matching[open.back()] = i;
+            open.pop_back();
+        }
+    }
+    for (std::size_t i = lines.size(); i-- > 1;) {
+        index.next[i - 1] = kinds[i] == keyword_kind::rof ? i : index.next[i];
+    }
+    return index;
+}
+
 struct assembler {
     std::string_view file_name{};
     const assembly_parameters& parameters;
@@ -184,6 +232,9 @@ struct assembler {
     bool ended = false;    // END was read
 
     std::size_t lines_used = 0;
+    std::vector<std::size_t> matching_rof{};  // from index_blocks
+    std::vector<std::size_t> next_rof{};
+    std::size_t for_depth = 0;  // FOR copies being read, one inside the other
     std::size_t bytes_used = 0;
     std::size_t byte_budget = 0;
     int last_line = 0;
@@ -531,25 +582,6 @@ std::size_t assembler::read_line(const std::vector<source_line>& lines, std::siz
     return next;
 }
 
-// The first keyword of a line after its labels, unsubstituted: how FOR blocks nest.
-keyword_kind block_keyword(std::string_view text)
-{
-    const std::string_view code = code_part(text);
-    std::size_t at = 0;
-    for (source_token token = next_source_token(code, at); token.kind == source_token_kind::word;
-         token = next_source_token(code, at)) {
-        const keyword_kind kind = keyword_of(token.text);
-        if (kind != keyword_kind::none) {
-            return kind;
-        }
-        std::size_t look = at;
-        if (is_punct(next_source_token(code, look), ":")) {
-            at = look;
-        }
-    }
-    return keyword_kind::none;
-}
-
 std::size_t assembler::read_statement(std::string_view text, int line, const std::vector<source_line>& lines,
                                       std::size_t i, std::size_t end)
 {
@@ -560,6 +592,10 @@ std::size_t assembler::read_statement(std::string_view text, int line, const std
         return i + 1;
     }
     while (token.kind == source_token_kind::word && keyword_of(token.text) == keyword_kind::none) {
+        if (line_labels.size() == MAX_LABELS_PER_LINE) {
+            error(line, "more than " + std::to_string(MAX_LABELS_PER_LINE) + " labels on one line");
+            return i + 1;
+        }
         line_labels.emplace_back(token.text);
         std::size_t look = at;
         const source_token after = next_source_token(text, look);
@@ -693,18 +729,14 @@ std::size_t assembler::read_for(std::string_view text, std::size_t at, std::vect
     }
 
     // The block ends at the matching ROF; in a FOR 0 block, which may hold any text, at the first.
-    std::size_t rof = i + 1;
-    for (int depth = 1; rof < end; ++rof) {
-        const keyword_kind kind = block_keyword(lines[rof].text);
-        if (kind == keyword_kind::for_ && count != 0) {
-            ++depth;
-        } else if (kind == keyword_kind::rof && --depth == 0) {
-            break;
-        }
-    }
+    const std::size_t rof = count != 0 ? matching_rof[i] : next_rof[i];
     if (rof >= end) {
         error(line, "FOR without ROF");
         return end;
+    }
+    if (count != 0 && for_depth == MAX_FOR_DEPTH) {
+        error(line, "FOR blocks nested more than " + std::to_string(MAX_FOR_DEPTH) + " deep");
+        return rof + 1;
     }
     if (count == 0) {
         for (std::size_t k = i + 1; k < rof; ++k) {
@@ -725,7 +757,9 @@ std::size_t assembler::read_for(std::string_view text, std::size_t at, std::vect
         if (!counter_name.empty()) {
             counters.push_back({counter_name, copy});
         }
+        ++for_depth;
         read_range(lines, i + 1, rof);
+        --for_depth;
         if (!counter_name.empty()) {
             counters.pop_back();
         }
@@ -945,6 +979,9 @@ assembly_result assemble_source(std::string_view source, std::string_view file_n
 {
     const std::vector<source_line> lines = split_lines(source);
     assembler state{file_name, parameters};
+    block_index blocks = index_blocks(lines);
+    state.matching_rof = std::move(blocks.matching);
+    state.next_rof = std::move(blocks.next);
     state.byte_budget = source.size() + EXTRA_EXPANDED_BYTES;
     state.read_range(lines, 0, lines.size());
     if (!lines.empty()) {

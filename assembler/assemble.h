@@ -15,6 +15,8 @@ constexpr std::size_t MAX_REPORTED_ERRORS = 20;           // errors listed befor
 constexpr std::size_t MAX_EXPANDED_LINES = 1u << 18;      // lines read, FOR copies included
 constexpr std::size_t MAX_SUBSTITUTED_LINE = 1u << 16;    // bytes of one line after EQU substitution
 constexpr int MAX_SUBSTITUTION_DEPTH = 64;                // EQU names inside EQU texts
+constexpr std::size_t MAX_FOR_DEPTH = 64;                 // FOR blocks inside FOR blocks
+constexpr std::size_t MAX_LABELS_PER_LINE = 1000;         // labels before one statement
 
 // An assembled warrior: as the loader's record, but as long as the caller's max length allows.
 struct assembled_warrior {

@@ -268,6 +268,15 @@ TEST(Assembler, ErrorsStopAtLimit)
     EXPECT_EQ(result.errors.back(), "b.red: too many errors, stopped");
 }
 
+std::string repeat(const std::string& text, int count)
+{
+    std::string out;
+    for (int i = 0; i < count; ++i) {
+        out += text;
+    }
+    return out;
+}
+
 // Hostile sources end with an error, quickly and in bounded memory.
 TEST(Assembler, HostileSourcesBounded)
 {
@@ -280,6 +289,8 @@ TEST(Assembler, HostileSourcesBounded)
          "b.red:18: line too long after EQU substitution"},
         {"dat " + std::string(100000, '(') + "1\n", "b.red:1: expression nested too deeply"},
         {"dat " + std::string(100000, '-') + "1\n", "b.red:1: expression nested too deeply"},
+        {repeat("FOR 1\n", 100000) + "dat 0\n" + repeat("ROF\n", 100000), "b.red:65: FOR blocks nested more than 64 deep"},
+        {repeat("a ", 3000) + "dat 0\n", "b.red:1: more than 1000 labels on one line"},
     };
     for (const auto& [source, first_error] : cases) {
         const assembly_result result = assemble_source(source, "b.red", {});
