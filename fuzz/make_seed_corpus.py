@@ -2,7 +2,8 @@
 """Writes the seed corpora of the fuzz targets into corpus/ (generated; run again to refresh).
 
 trace_report inputs are one to three trace files joined by "<EOF>"; load_file inputs are two
-bytes of core_size less one (little-endian) and the text of a load file.
+bytes of core_size less one (little-endian) and the text of a load file; assembler inputs are
+the same two bytes, one byte of the max length less one, and a source text.
 """
 import os
 import struct
@@ -78,6 +79,32 @@ LOAD_SEEDS = {
 }
 
 
+
+def example_source(stem):
+    return open(os.path.join(HERE, "..", "examples", "source", stem + ".red"), "rb").read()
+
+
+ASSEMBLER_SEEDS = {
+    "imp": (7999, 99, example_source("imp")),
+    "dwarf": (7999, 99, example_source("dwarf")),
+    "gate": (7999, 99, example_source("gate")),
+    "spiral": (7999, 99, example_source("spiral")),
+    "switcher": (7999, 99, example_source("switcher")),
+    "dwarf_load_file": (7999, 99, open(os.path.join(HERE, "..", "examples", "warriors", "dwarf.red"), "rb").read()),
+    "for_equ_labels": (799, 199, b";redcode-94\n;name seed\n;assert CORESIZE == 800\nstep EQU 4\n"
+                                 b"two EQU mov 0, 1\n    EQU jmp -1\n"
+                                 b"top\ni FOR 3\nj FOR 2\nx&i&j dat i*step, j\nROF\nROF\ntwo\n"
+                                 b"FOR 0\nany text\nROF\nspl.ab {x0101, }top\nslt #1, <2\n"
+                                 b"start jmz *top, >-1\nPIN CURLINE*2\nEND start\n"),
+    "operators": (7999, 99, b"dat 1+2*3-4/2%3, (1<2)==(3>=3)\ndat !0&&1||0, -(-5)!=+5\n"
+                            b"dat 0x1F, 010\ndat 9223372036854775807+1, -1<=0\n"),
+    "errors": (7999, 99, b"mvo 0\nmov.q 1\nmov %1\ndat 1/0\njmp nowhere\nx dat 0\nx dat 0\nROF\n"
+                         b"a EQU b\nb EQU a\ndat a\nFOR 2\n"),
+    "bytes_and_redcode_lines": (99, 9, b"head\x00er\n;redcode\ndat 1 ;\xc3\xa9\n\xff dat\n;redcode x\nnot read\n"),
+    "hostile_for": (7999, 99, b"FOR 1000000\nx\nROF\ndat 0\n"),
+}
+
+
 def write(directory, name, data):
     path = os.path.join(HERE, "corpus", directory, "seed-" + name)
     with open(path, "wb") as out:
@@ -89,6 +116,8 @@ def main():
         write("trace_report", name, SEPARATOR.join(files))
     for name, (core_less_one, text) in LOAD_SEEDS.items():
         write("load_file", name, struct.pack("<H", core_less_one) + text)
+    for name, (core_less_one, length_less_one, text) in ASSEMBLER_SEEDS.items():
+        write("assembler", name, struct.pack("<HB", core_less_one, length_less_one) + text)
 
 
 if __name__ == "__main__":

@@ -10,16 +10,30 @@ namespace redtrace {
 
 namespace {
 
-// By opcode index; the 5-bit field's values 18..31 show as "???".
-constexpr std::array<const char*, 18> LISTING_OPCODES = {
-    "dat", "spl", "mov", "djn", "add", "jmz", "sub", "seq", "sne",
-    "slt", "jmn", "jmp", "nop", "mul", "mod", "div", "ldp", "stp",
-};
 constexpr const char* UNKNOWN_OPCODE = "???";
-// By modifier index; padded to two columns except the unused value 7.
-constexpr std::array<const char*, 8> LISTING_MODIFIERS = {"f ", "a ", "b ", "ab", "ba", "x ", "i ", "?"};
+constexpr const char* UNKNOWN_MODIFIER = "?";
 
-static_assert(LISTING_OPCODES.size() == OPCODE_COUNT);
+// Modifier texts padded to two columns, by modifier index.
+constexpr std::array<std::array<char, 3>, MODIFIER_COUNT> LISTING_MODIFIERS = [] {
+    std::array<std::array<char, 3>, MODIFIER_COUNT> padded{};
+    for (std::size_t i = 0; i < MODIFIER_COUNT; ++i) {
+        padded[i] = modifier_lower_names[i];
+        if (padded[i][1] == '\0') {
+            padded[i][1] = ' ';
+        }
+    }
+    return padded;
+}();
+
+// The 5-bit opcode field's values 18..31 show as "???", the modifier field's 7 as "?".
+const char* opcode_text(unsigned opcode)
+{
+    return opcode < OPCODE_COUNT ? opcode_lower_names[opcode].data() : UNKNOWN_OPCODE;
+}
+const char* modifier_text(unsigned modifier)
+{
+    return modifier < MODIFIER_COUNT ? LISTING_MODIFIERS[modifier].data() : UNKNOWN_MODIFIER;
+}
 
 // The operand as a signed offset: above half the core (rounded down) it counts back from core_size.
 std::int32_t shown_value(std::uint16_t value, std::uint32_t core_size)
@@ -35,8 +49,7 @@ void format_instruction(char* buffer, instruction cell, std::uint32_t core_size)
 {
     const unsigned opcode = word_opcode(cell.word);
     std::snprintf(buffer, INSTRUCTION_TEXT_SIZE, "%s.%s %c%5d , %c%5d",
-                  opcode < LISTING_OPCODES.size() ? LISTING_OPCODES[opcode] : UNKNOWN_OPCODE,
-                  LISTING_MODIFIERS[word_modifier(cell.word)], mode_chars[word_a_mode(cell.word)],
+                  opcode_text(opcode), modifier_text(word_modifier(cell.word)), mode_chars[word_a_mode(cell.word)],
                   static_cast<int>(shown_value(cell.a_value, core_size)), mode_chars[word_b_mode(cell.word)],
                   static_cast<int>(shown_value(cell.b_value, core_size)));
 }

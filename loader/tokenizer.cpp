@@ -3,14 +3,34 @@
 
 #include <limits>
 
+#include "common/names.h"
+
 namespace redtrace {
 
+namespace {
+
+constexpr keyword opcode_keyword(unsigned opcode)
+{
+    return {opcode_names[opcode], TOK_OPCODE_FIRST + static_cast<std::int32_t>(opcode)};
+}
+
+constexpr keyword modifier_keyword(unsigned modifier)
+{
+    return {modifier_names[modifier], TOK_MODIFIER_FIRST + static_cast<std::int32_t>(modifier)};
+}
+
+}  // namespace
+
+// The names come from the instruction-set table; the order is the load-file keyword order.
 const std::array<keyword, KEYWORD_COUNT> keyword_table = {{
-    {"DAT", 258}, {"SPL", 259}, {"MOV", 260}, {"DJN", 261}, {"ADD", 262}, {"JMZ", 263},
-    {"SUB", 264}, {"MOD", 272}, {"CMP", 265}, {"SEQ", 265}, {"JMP", 269}, {"JMN", 268},
-    {"SNE", 266}, {"MUL", 271}, {"DIV", 273}, {"SLT", 267}, {"NOP", 270}, {"LDP", 274},
-    {"STP", 275}, {"ORG", TOK_ORG}, {"END", TOK_END}, {"PIN", TOK_PIN}, {"START", TOK_START},
-    {"F", 283}, {"A", 284}, {"B", 285}, {"AB", 286}, {"BA", 287}, {"X", 288}, {"I", 289},
+    opcode_keyword(OP_DAT), opcode_keyword(OP_SPL), opcode_keyword(OP_MOV), opcode_keyword(OP_DJN),
+    opcode_keyword(OP_ADD), opcode_keyword(OP_JMZ), opcode_keyword(OP_SUB), opcode_keyword(OP_MOD),
+    {OPCODE_ALIAS_CMP, TOK_OPCODE_FIRST + OP_SEQ}, opcode_keyword(OP_SEQ), opcode_keyword(OP_JMP),
+    opcode_keyword(OP_JMN), opcode_keyword(OP_SNE), opcode_keyword(OP_MUL), opcode_keyword(OP_DIV),
+    opcode_keyword(OP_SLT), opcode_keyword(OP_NOP), opcode_keyword(OP_LDP), opcode_keyword(OP_STP),
+    {"ORG", TOK_ORG}, {"END", TOK_END}, {"PIN", TOK_PIN}, {"START", TOK_START},
+    modifier_keyword(MOD_F), modifier_keyword(MOD_A), modifier_keyword(MOD_B), modifier_keyword(MOD_AB),
+    modifier_keyword(MOD_BA), modifier_keyword(MOD_X), modifier_keyword(MOD_I),
 }};
 
 std::array<char, TOKEN_TEXT_SIZE> token_text{};
@@ -91,8 +111,6 @@ std::int32_t keyword_code(std::string_view word)
     return TOK_WORD;
 }
 
-constexpr std::string_view MODE_CHARACTERS = "$#@<>*{}";  // in mode-index order
-
 }  // namespace
 
 const char* next_token(const char* cursor, std::int32_t* code)
@@ -127,9 +145,8 @@ const char* next_token(const char* cursor, std::int32_t* code)
     const char c = *cursor++;
     token_text[0] = c;
     token_text[1] = '\0';
-    const std::size_t mode = MODE_CHARACTERS.find(c);
-    *code = mode != std::string_view::npos ? TOK_MODE_FIRST + static_cast<std::int32_t>(mode)
-                                           : static_cast<std::int32_t>(static_cast<signed char>(c));
+    const int mode = find_mode(c);
+    *code = mode >= 0 ? TOK_MODE_FIRST + mode : static_cast<std::int32_t>(static_cast<signed char>(c));
     return cursor;
 }
 

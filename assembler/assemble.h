@@ -1,0 +1,47 @@
+// The assembler: Redcode source text into a warrior, or the list of errors found in it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "assembler/parameters.h"
+#include "common/instruction.h"
+
+namespace redtrace {
+
+constexpr std::size_t MAX_REPORTED_ERRORS = 20;           // errors listed before giving up
+constexpr std::size_t MAX_EXPANDED_LINES = 1u << 18;      // lines read, FOR copies included
+constexpr std::size_t MAX_SUBSTITUTED_LINE = 1u << 16;    // bytes of one line after EQU substitution
+constexpr int MAX_SUBSTITUTION_DEPTH = 64;                // EQU names inside EQU texts
+constexpr std::size_t MAX_FOR_DEPTH = 64;                 // FOR blocks inside FOR blocks
+constexpr std::size_t MAX_LABELS_PER_LINE = 1000;         // labels before one statement
+
+// An assembled warrior: as the loader's record, but as long as the caller's max length allows.
+struct assembled_warrior {
+    std::vector<instruction> code;  // operand values in 0 .. core_size - 1, start flags clear
+    std::uint32_t start = 0;        // below code.size()
+    bool has_pin = false;
+    std::uint64_t pin = 0;          // the low 16 bits of the PIN expression
+    std::string name;               // from the last ;name line, control bytes as blanks, trimmed
+    std::string author;             // from the last ;author line, control bytes as blanks, trimmed
+};
+
+struct assembly_result {
+    bool ok = false;
+    assembled_warrior warrior;          // meaningful when ok
+    std::vector<std::string> errors;    // "FILE:LINE: message" lines in line order when not ok
+    std::vector<std::string> warnings;  // "FILE: warning: message" lines; also when ok
+};
+
+// Assembles `source`; `file_name` only prefixes the messages. Never prints; time and memory
+// stay bounded by the limits above whatever the bytes. `parameters` must pass check_parameters.
+assembly_result assemble_source(std::string_view source, std::string_view file_name,
+                                const assembly_parameters& parameters);
+
+// Reads the file at `path` ("-" is standard input, left open) and assembles it. A file that
+// cannot be opened or read gives one error "PATH: can't open file" or "PATH: can't read file".
+assembly_result assemble_file(const char* path, const assembly_parameters& parameters);
+
+}  // namespace redtrace

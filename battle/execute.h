@@ -1,0 +1,36 @@
+// Executing one instruction: the core, a warrior's processes and P-space, and the step itself.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "battle/process_queue.h"
+#include "common/instruction.h"
+
+namespace redtrace {
+
+// The core of one worker, reused from round to round.
+struct battle_core {
+    std::vector<instruction> cells;  // `size` cells
+    std::uint32_t size = 0;
+    std::uint32_t max_processes = 0;
+    std::uint32_t pspace_size = 0;
+};
+
+// One warrior in a round: its processes and its P-space.
+struct battle_side {
+    process_queue queue;
+    std::uint16_t* pspace = nullptr;  // pspace_size values, maybe shared by PIN; [0] is never used
+    std::uint16_t result = 0;         // P-space location 0, the warrior's own
+};
+
+// Executes the instruction at `pc` (already taken off side.queue) for `side`: evaluates both
+// operands with their side effects, acts on the core or P-space and queues the program counters
+// the instruction yields. Requires every core cell to hold an opcode up to STP and a modifier up
+// to I, values below core.size, pc below core.size and side.queue.count below max_processes.
+// Returns the executed instruction's exec_code.
+inline std::uint8_t execute_instruction(battle_core& core, battle_side& side, std::uint32_t pc);
+
+}  // namespace redtrace
+
+#include "battle/execute_inline.h"

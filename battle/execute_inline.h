@@ -1,0 +1,298 @@
+// The body of execute_instruction, inline so that the round loop compiles it into its own body.
+#pragma once
+
+#include "battle/execute.h"
+
+namespace redtrace {
+
+namespace exec_detail {
+
+enum : unsigned { M_F = 0, M_A = 1, M_B = 2, M_AB = 3, M_BA = 4, M_X = 5, M_I = 6 };
+enum : unsigned {
+    OP_DAT = 0, OP_SPL, OP_MOV, OP_DJN, OP_ADD, OP_JMZ, OP_SUB, OP_SEQ, OP_SNE,
+    OP_SLT, OP_JMN, OP_JMP, OP_NOP, OP_MUL, OP_MOD, OP_DIV, OP_LDP, OP_STP,
+};
+
+// Sums and differences of values already below n stay below n.
+inline std::uint32_t add_mod(std::uint32_t a, std::uint32_t b, std::uint32_t n)
+{
+    std::uint32_t s = a + b;
+    return s >= n ? s - n : s;
+}
+inline std::uint32_t sub_mod(std::uint32_t a, std::uint32_t b, std::uint32_t n)
+{
+    return a >= b ? a - b : a + n - b;
+}
+inline std::uint16_t dec_mod(std::uint16_t v, std::uint32_t n)
+{
+    return static_cast<std::uint16_t>(v == 0 ? n - 1 : v - 1u);
+}
+inline std::uint16_t inc_mod(std::uint16_t v, std::uint32_t n)
+{
+    return static_cast<std::uint16_t>(v + 1u == n ? 0 : v + 1u);
+}
+
+// One operand of the instruction at pc: returns the absolute address it points at and copies
+// that cell into `reg` at the moment the rules take the copy (before a post-increment).
+inline std::uint32_t operand(instruction* cells, std::uint32_t n, std::uint32_t pc, unsigned mode,
+                             std::uint32_t value, instruction& reg)
+{
+    if (mode == 0) {  // $
+        std::uint32_t addr = add_mod(pc, value, n);
+        reg = cells[addr];
+        return addr;
+    }
+    if (mode == 1) {  // #
+        reg = cells[pc];
+        return pc;
+    }
+    std::uint32_t c = add_mod(pc, value, n);
+    instruction& mid = cells[c];
+    std::uint32_t addr;
+    switch (mode) {
+    case 2:  // @
+        addr = add_mod(c, mid.b_value, n);
+        reg = cells[addr];
+        break;
+    case 3:  // <
+        mid.b_value = dec_mod(mid.b_value, n);
+        addr = add_mod(c, mid.b_value, n);
+        reg = cells[addr];
+        break;
+    case 4:  // >
+        addr = add_mod(c, mid.b_value, n);
+        reg = cells[addr];
+        mid.b_value = inc_mod(mid.b_value, n);
+        break;
+    case 5:  // *
+        addr = add_mod(c, mid.a_value, n);
+        reg = cells[addr];
+        break;
+    case 6:  // {
+        mid.a_value = dec_mod(mid.a_value, n);
+        addr = add_mod(c, mid.a_value, n);
+        reg = cells[addr];
+        break;
+    default:  // }
+        addr = add_mod(c, mid.a_value, n);
+        reg = cells[addr];
+        mid.a_value = inc_mod(mid.a_value, n);
+        break;
+    }
+    return addr;
+}
+
+// target = f(second input from BIR, source from AIR) for each pair of modifier M.
+template <unsigned M, class F>
+inline void combine(instruction& target, const instruction& air, const instruction& bir, F f)
+{
+    if constexpr (M == M_A) {
+        target.a_value = static_cast<std::uint16_t>(f(bir.a_value, air.a_value));
+    } else if constexpr (M == M_B) {
+        target.b_value = static_cast<std::uint16_t>(f(bir.b_value, air.b_value));
+    } else if constexpr (M == M_AB) {
+        target.b_value = static_cast<std::uint16_t>(f(bir.b_value, air.a_value));
+    } else if constexpr (M == M_BA) {
+        target.a_value = static_cast<std::uint16_t>(f(bir.a_value, air.b_value));
+    } else if constexpr (M == M_X) {
+        target.b_value = static_cast<std::uint16_t>(f(bir.b_value, air.a_value));
+        target.a_value = static_cast<std::uint16_t>(f(bir.a_value, air.b_value));
+    } else {  // F, I
+        target.a_value = static_cast<std::uint16_t>(f(bir.a_value, air.a_value));
+        target.b_value = static_cast<std::uint16_t>(f(bir.b_value, air.b_value));
+    }
+}
+
+// DIV and MOD: pairs with a zero divisor are skipped; returns false when one was.
+template <unsigned M, bool IS_DIV>
+inline bool divide(instruction& target, const instruction& air, const instruction& bir)
+{
+    bool ok = true;
+    auto one = [&](std::uint16_t& out, std::uint32_t dividend, std::uint32_t divisor) {
+        if (divisor == 0) {
+            ok = false;
+        } else {
+            out = static_cast<std::uint16_t>(IS_DIV ? dividend / divisor : dividend % divisor);
+        }
+    };
+    if constexpr (M == M_A) {
+        one(target.a_value, bir.a_value, air.a_value);
+    } else if constexpr (M == M_B) {
+        one(target.b_value, bir.b_value, air.b_value);
+    } else if constexpr (M == M_AB) {
+        one(target.b_value, bir.b_value, air.a_value);
+    } else if constexpr (M == M_BA) {
+        one(target.a_value, bir.a_value, air.b_value);
+    } else if constexpr (M == M_X) {
+        one(target.b_value, bir.b_value, air.a_value);
+        one(target.a_value, bir.a_value, air.b_value);
+    } else {
+        one(target.a_value, bir.a_value, air.a_value);
+        one(target.b_value, bir.b_value, air.b_value);
+    }
+    return ok;
+}
+
+// SEQ, SNE and SLT: whether every pair of M satisfies `test` (SEQ.I and SNE.I compare whole
+// instructions; SLT.I acts as SLT.F).
+template <unsigned M, bool WHOLE_FOR_I, class T>
+inline bool all_pairs(const instruction& air, const instruction& bir, T test)
+{
+    if constexpr (M == M_A) {
+        return test(air.a_value, bir.a_value);
+    } else if constexpr (M == M_B) {
+        return test(air.b_value, bir.b_value);
+    } else if constexpr (M == M_AB) {
+        return test(air.a_value, bir.b_value);
+    } else if constexpr (M == M_BA) {
+        return test(air.b_value, bir.a_value);
+    } else if constexpr (M == M_X) {
+        return test(air.a_value, bir.b_value) && test(air.b_value, bir.a_value);
+    } else if constexpr (M == M_I && WHOLE_FOR_I) {
+        return air.word == bir.word && air.a_value == bir.a_value && air.b_value == bir.b_value;
+    } else {
+        return test(air.a_value, bir.a_value) && test(air.b_value, bir.b_value);
+    }
+}
+
+// The fields JMZ, JMN and DJN test: .A and .BA the A field, .B and .AB the B field, else both.
+template <unsigned M>
+constexpr bool tests_a = M == M_A || M == M_BA || M == M_F || M == M_X || M == M_I;
+template <unsigned M>
+constexpr bool tests_b = M == M_B || M == M_AB || M == M_F || M == M_X || M == M_I;
+
+template <unsigned OP, unsigned M>
+inline void act(battle_core& core, battle_side& side, std::uint32_t pc, std::uint32_t a_addr,
+                std::uint32_t b_addr, const instruction& air, const instruction& bir)
+{
+    instruction* cells = core.cells.data();
+    const std::uint32_t n = core.size;
+    process_queue& q = side.queue;
+    const std::uint32_t next = pc + 1 == n ? 0 : pc + 1;
+    instruction& target = cells[b_addr];
+    if constexpr (OP == OP_DAT) {
+        (void)next;
+    } else if constexpr (OP == OP_MOV) {
+        if constexpr (M == M_I) {
+            target = air;
+        } else {
+            combine<M>(target, air, bir, [](std::uint32_t, std::uint32_t s) { return s; });
+        }
+        process_queue_push(q, next);
+    } else if constexpr (OP == OP_ADD) {
+        combine<M>(target, air, bir, [n](std::uint32_t t, std::uint32_t s) { return add_mod(t, s, n); });
+        process_queue_push(q, next);
+    } else if constexpr (OP == OP_SUB) {
+        combine<M>(target, air, bir, [n](std::uint32_t t, std::uint32_t s) { return sub_mod(t, s, n); });
+        process_queue_push(q, next);
+    } else if constexpr (OP == OP_MUL) {
+        combine<M>(target, air, bir, [n](std::uint32_t t, std::uint32_t s) { return t * s % n; });
+        process_queue_push(q, next);
+    } else if constexpr (OP == OP_DIV || OP == OP_MOD) {
+        if (divide<M, OP == OP_DIV>(target, air, bir)) {
+            process_queue_push(q, next);
+        }
+    } else if constexpr (OP == OP_JMP) {
+        process_queue_push(q, a_addr);
+    } else if constexpr (OP == OP_JMZ || OP == OP_JMN) {
+        bool zero = (!tests_a<M> || bir.a_value == 0) && (!tests_b<M> || bir.b_value == 0);
+        bool any_set = (tests_a<M> && bir.a_value != 0) || (tests_b<M> && bir.b_value != 0);
+        bool jump = OP == OP_JMZ ? zero : any_set;
+        process_queue_push(q, jump ? a_addr : next);
+    } else if constexpr (OP == OP_DJN) {
+        bool any_set = false;
+        if constexpr (tests_a<M>) {
+            target.a_value = dec_mod(target.a_value, n);
+            any_set = any_set || dec_mod(bir.a_value, n) != 0;
+        }
+        if constexpr (tests_b<M>) {
+            target.b_value = dec_mod(target.b_value, n);
+            any_set = any_set || dec_mod(bir.b_value, n) != 0;
+        }
+        process_queue_push(q, any_set ? a_addr : next);
+    } else if constexpr (OP == OP_SEQ || OP == OP_SNE) {
+        bool equal = all_pairs<M, true>(air, bir, [](std::uint32_t x, std::uint32_t y) { return x == y; });
+        bool skip = OP == OP_SEQ ? equal : !equal;
+        process_queue_push(q, skip ? add_mod(next, 1 % n, n) : next);
+    } else if constexpr (OP == OP_SLT) {
+        bool less = all_pairs<M, false>(air, bir, [](std::uint32_t x, std::uint32_t y) { return x < y; });
+        process_queue_push(q, less ? add_mod(next, 1 % n, n) : next);
+    } else if constexpr (OP == OP_SPL) {
+        process_queue_push(q, next);
+        if (q.count < core.max_processes) {
+            process_queue_push_growing(q, a_addr);
+        }
+    } else if constexpr (OP == OP_NOP) {
+        process_queue_push(q, next);
+    } else if constexpr (OP == OP_LDP) {
+        std::uint32_t source = M == M_A || M == M_AB ? air.a_value : air.b_value;
+        std::uint32_t index = source % core.pspace_size;
+        std::uint16_t value = index == 0 ? side.result : side.pspace[index];
+        if constexpr (M == M_A || M == M_BA) {
+            target.a_value = value;
+        } else {
+            target.b_value = value;
+        }
+        process_queue_push(q, next);
+    } else if constexpr (OP == OP_STP) {
+        std::uint16_t value = M == M_A || M == M_AB ? air.a_value : air.b_value;
+        std::uint32_t index = (M == M_A || M == M_BA ? bir.a_value : bir.b_value) % core.pspace_size;
+        if (index == 0) {
+            side.result = value;
+        } else {
+            side.pspace[index] = value;
+        }
+        process_queue_push(q, next);
+    }
+}
+
+}  // namespace exec_detail
+
+inline std::uint8_t execute_instruction(battle_core& core, battle_side& side, std::uint32_t pc)
+{
+    using namespace exec_detail;
+    instruction* cells = core.cells.data();
+    const std::uint32_t n = core.size;
+    const instruction ir = cells[pc];
+    instruction air;
+    instruction bir;
+    std::uint32_t a_addr = operand(cells, n, pc, word_a_mode(ir.word), ir.a_value, air);
+    std::uint32_t b_addr = operand(cells, n, pc, word_b_mode(ir.word), ir.b_value, bir);
+    const unsigned code = (ir.word >> WORD_MODIFIER_SHIFT) & 0xFFu;
+
+#define REDTRACE_OPCODE_CASES(OP)                                                  \
+    case (OP) * 8 + M_F: act<OP, M_F>(core, side, pc, a_addr, b_addr, air, bir); break;   \
+    case (OP) * 8 + M_A: act<OP, M_A>(core, side, pc, a_addr, b_addr, air, bir); break;   \
+    case (OP) * 8 + M_B: act<OP, M_B>(core, side, pc, a_addr, b_addr, air, bir); break;   \
+    case (OP) * 8 + M_AB: act<OP, M_AB>(core, side, pc, a_addr, b_addr, air, bir); break; \
+    case (OP) * 8 + M_BA: act<OP, M_BA>(core, side, pc, a_addr, b_addr, air, bir); break; \
+    case (OP) * 8 + M_X: act<OP, M_X>(core, side, pc, a_addr, b_addr, air, bir); break;   \
+    case (OP) * 8 + M_I: act<OP, M_I>(core, side, pc, a_addr, b_addr, air, bir); break;
+
+    switch (code) {
+        REDTRACE_OPCODE_CASES(OP_DAT)
+        REDTRACE_OPCODE_CASES(OP_SPL)
+        REDTRACE_OPCODE_CASES(OP_MOV)
+        REDTRACE_OPCODE_CASES(OP_DJN)
+        REDTRACE_OPCODE_CASES(OP_ADD)
+        REDTRACE_OPCODE_CASES(OP_JMZ)
+        REDTRACE_OPCODE_CASES(OP_SUB)
+        REDTRACE_OPCODE_CASES(OP_SEQ)
+        REDTRACE_OPCODE_CASES(OP_SNE)
+        REDTRACE_OPCODE_CASES(OP_SLT)
+        REDTRACE_OPCODE_CASES(OP_JMN)
+        REDTRACE_OPCODE_CASES(OP_JMP)
+        REDTRACE_OPCODE_CASES(OP_NOP)
+        REDTRACE_OPCODE_CASES(OP_MUL)
+        REDTRACE_OPCODE_CASES(OP_MOD)
+        REDTRACE_OPCODE_CASES(OP_DIV)
+        REDTRACE_OPCODE_CASES(OP_LDP)
+        REDTRACE_OPCODE_CASES(OP_STP)
+    default:
+        break;  // not reached for checked warriors: the process dies as under DAT
+    }
+#undef REDTRACE_OPCODE_CASES
+    return static_cast<std::uint8_t>(code);
+}
+
+}  // namespace redtrace

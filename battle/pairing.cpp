@@ -1,0 +1,71 @@
+// Rounds of one pairing: placement, first mover, P-space and the tally.
+#include "battle/pairing.h"
+
+#include <algorithm>
+
+#include "battle/random.h"
+
+namespace redtrace {
+
+std::uint32_t next_position(const battle_parameters& p, splitmix64& generator)
+{
+    if (p.fixed_position) {
+        return p.position;
+    }
+    return draw_uniform(generator, p.min_distance, p.core_size - p.min_distance);
+}
+
+pairing_result run_pairing(pairing_workspace& ws, const battle_parameters& p, const battle_warrior& a,
+                           std::uint32_t a_index, const battle_warrior& b, std::uint32_t b_index,
+                           std::uint64_t pairing_index, const round_observer* observer)
+{
+    battle_core& core = ws.core;
+    core.size = p.core_size;
+    core.max_processes = p.max_processes;
+    core.pspace_size = p.pspace_size;
+    core.cells.resize(p.core_size);
+    for (auto& space : ws.pspace) {
+        space.assign(p.pspace_size, 0);
+    }
+    const bool shared = a.has_pin && b.has_pin && a.pin == b.pin;
+    ws.sides[0].pspace = ws.pspace[0].data();
+    ws.sides[1].pspace = shared ? ws.pspace[0].data() : ws.pspace[1].data();
+    ws.sides[0].result = static_cast<std::uint16_t>(p.core_size - 1);
+    ws.sides[1].result = static_cast<std::uint16_t>(p.core_size - 1);
+
+    std::uint8_t* codes[2] = {nullptr, nullptr};
+    if (observer != nullptr) {
+        for (int k = 0; k < 2; ++k) {
+            ws.codes[k].resize(p.cycles);
+            codes[k] = ws.codes[k].data();
+        }
+    }
+
+    splitmix64 generator = pairing_generator(p.seed, pairing_index);
+    pairing_result result;
+    result.a = a_index;
+    result.b = b_index;
+    for (std::uint32_t round = 0; round < p.rounds; ++round) {
+        std::uint32_t position = next_position(p, generator);
+        round_outcome outcome = run_round(core, ws.sides, a, b, position, round % 2 == 1, p.cycles, codes);
+        result.executed += std::uint64_t{outcome.executed[0]} + outcome.executed[1];
+        if (outcome.winner == ROUND_TIE) {
+            ++result.ties;
+        } else if (outcome.winner == 0) {
+            ++result.wins_a;
+        } else {
+            ++result.wins_b;
+        }
+        for (int k = 0; k < 2; ++k) {
+            std::uint32_t alive = outcome.winner == ROUND_TIE ? 2 : (outcome.winner == k ? 1 : 0);
+            ws.sides[k].result = static_cast<std::uint16_t>(alive % p.core_size);
+        }
+        if (observer != nullptr) {
+            (*observer)(round, outcome, std::span<const std::uint8_t>(codes[0], outcome.executed[0]),
+                        std::span<const std::uint8_t>(codes[1], outcome.executed[1]));
+        }
+    }
+    return result;
+}
+
+}  // namespace redtrace

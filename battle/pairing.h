@@ -1,0 +1,53 @@
+// A pairing: R rounds of two warriors in order, with their P-space kept from round to round.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "battle/battle_parameters.h"
+#include "battle/battle_warrior.h"
+#include "battle/execute.h"
+#include "battle/random.h"
+#include "battle/round.h"
+
+namespace redtrace {
+
+struct pairing_result {
+    std::uint32_t a = 0;  // index of the warrior placed at 0
+    std::uint32_t b = 0;  // index of the other one
+    std::uint32_t wins_a = 0;
+    std::uint32_t wins_b = 0;
+    std::uint32_t ties = 0;
+    std::uint64_t executed = 0;  // instructions both warriors executed in all rounds
+};
+
+// What one worker reuses from pairing to pairing: nothing is allocated per round once the
+// buffers have reached their sizes.
+struct pairing_workspace {
+    battle_core core;
+    battle_side sides[2];
+    std::vector<std::uint16_t> pspace[2];
+    std::vector<std::uint8_t> codes[2];
+};
+
+// Called after each round with its index, its outcome and the executed codes of a and b.
+using round_observer = std::function<void(std::uint32_t round, const round_outcome& outcome,
+                                          std::span<const std::uint8_t> codes_a,
+                                          std::span<const std::uint8_t> codes_b)>;
+
+// The position of the second warrior in the next round: the fixed one, or a uniform draw from
+// min_distance .. core_size - min_distance.
+std::uint32_t next_position(const battle_parameters& p, splitmix64& generator);
+
+// Plays p.rounds rounds of `a` (index a_index) against `b` (index b_index): in round r, b is
+// placed by next_position with the generator of `pairing_index`, a moves first when r is even.
+// P-space starts at 0, shared when both have the same PIN; location 0 is N - 1 before round 0
+// and then 0 for a warrior that died, else the number of warriors alive at the end (mod N).
+// The observer, when given, sees every round's codes. Parameters and warriors must be checked.
+pairing_result run_pairing(pairing_workspace& ws, const battle_parameters& p, const battle_warrior& a,
+                           std::uint32_t a_index, const battle_warrior& b, std::uint32_t b_index,
+                           std::uint64_t pairing_index, const round_observer* observer);
+
+}  // namespace redtrace

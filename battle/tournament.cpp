@@ -1,0 +1,193 @@
+// Pairings run on worker threads; the caller's thread hands them on in play order.
+#include "battle/tournament.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "tracefile/trace_writer.h"
+
+namespace redtrace {
+
+std::uint64_t pairing_count(std::uint64_t warriors)
+{
+    return warriors < 2 ? 0 : warriors * (warriors - 1) / 2;
+}
+
+namespace {
+
+struct pairing_slot {
+    bool done = false;
+    pairing_result result;
+    std::vector<unsigned char> records[2];
+    status failure;
+};
+
+struct shared_state {
+    std::span<const battle_warrior> warriors;
+    const battle_parameters* parameters = nullptr;
+    bool traced = false;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
+    std::vector<pairing_slot> slots;
+    std::atomic<std::uint64_t> next{0};
+    std::atomic<bool> stop{false};
+    std::atomic<std::uint64_t> rounds_done{0};
+    std::mutex mutex;
+    std::condition_variable finished;
+};
+
+void play_pairing(shared_state& s, pairing_workspace& ws, std::uint64_t index)
+{
+    const std::uint32_t i = s.pairs[index].first;
+    const std::uint32_t j = s.pairs[index].second;
+    std::vector<unsigned char> records[2];
+    status failure;
+    round_observer observer = [&](std::uint32_t, const round_outcome&, std::span<const std::uint8_t> codes_a,
+                                  std::span<const std::uint8_t> codes_b) {
+        s.rounds_done.fetch_add(1, std::memory_order_relaxed);
+        if (!s.traced || !failure.ok()) {
+            return;
+        }
+        failure = trace_encode_record(j, codes_a, records[0]);
+        if (failure.ok()) {
+            failure = trace_encode_record(i, codes_b, records[1]);
+        }
+    };
+    // Untraced rounds skip the observer's code buffers; the round count then comes at the end.
+    pairing_result result = run_pairing(ws, *s.parameters, s.warriors[i], i, s.warriors[j], j, index,
+                                        s.traced ? &observer : nullptr);
+    if (!s.traced) {
+        s.rounds_done.fetch_add(s.parameters->rounds, std::memory_order_relaxed);
+    }
+    std::lock_guard lock(s.mutex);
+    pairing_slot& slot = s.slots[index];
+    slot.result = result;
+    slot.records[0] = std::move(records[0]);
+    slot.records[1] = std::move(records[1]);
+    slot.failure = std::move(failure);
+    slot.done = true;
+    s.finished.notify_all();
+}
+
+void worker(shared_state& s)
+{
+    pairing_workspace ws;
+    for (;;) {
+        if (s.stop.load(std::memory_order_relaxed)) {
+            return;
+        }
+        std::uint64_t index = s.next.fetch_add(1);
+        if (index >= s.pairs.size()) {
+            return;
+        }
+        play_pairing(s, ws, index);
+    }
+}
+
+status check_inputs(std::span<const battle_warrior> warriors, const battle_parameters& p, bool traced)
+{
+    if (warriors.size() < 2) {
+        return status_error(BATTLE_TOO_FEW_WARRIORS, "a tournament needs at least two warriors");
+    }
+    status st = check_battle_parameters(p, traced);
+    if (!st.ok()) {
+        return st;
+    }
+    for (std::size_t k = 0; k < warriors.size(); ++k) {
+        st = check_battle_warrior(warriors[k], p.core_size, p.max_length);
+        if (!st.ok()) {
+            return status_error(st.code, "warrior " + std::to_string(k) + ": " + st.message);
+        }
+    }
+    return status_ok();
+}
+
+}  // namespace
+
+status run_tournament(std::span<const battle_warrior> warriors, const battle_parameters& p,
+                      const tournament_options& options, const pairing_sink& on_pairing,
+                      const progress_sink& on_progress, tournament_result& out)
+{
+    status st = check_inputs(warriors, p, options.traced);
+    if (!st.ok()) {
+        return st;
+    }
+    shared_state s;
+    s.warriors = warriors;
+    s.parameters = &p;
+    s.traced = options.traced;
+    for (std::uint32_t i = 0; i < warriors.size(); ++i) {
+        for (std::uint32_t j = i + 1; j < warriors.size(); ++j) {
+            s.pairs.emplace_back(i, j);
+        }
+    }
+    s.slots.resize(s.pairs.size());
+
+    const unsigned thread_count =
+        static_cast<unsigned>(std::clamp<std::size_t>(options.threads, 1, s.pairs.size()));
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < thread_count; ++t) {
+        try {
+            threads.emplace_back(worker, std::ref(s));
+        } catch (const std::system_error& e) {
+            if (threads.empty()) {
+                return status_error(BATTLE_THREADS, std::string("cannot start a thread: ") + e.what());
+            }
+            break;  // fewer workers: the same results, later
+        }
+    }
+
+    out = tournament_result{};
+    out.totals.resize(warriors.size());
+    status failure;
+    for (std::uint64_t index = 0; index < s.pairs.size() && failure.ok(); ++index) {
+        pairing_slot taken;
+        {
+            std::unique_lock lock(s.mutex);
+            while (!s.slots[index].done) {
+                if (s.finished.wait_for(lock, std::chrono::milliseconds(200)) == std::cv_status::timeout &&
+                    on_progress) {
+                    lock.unlock();
+                    on_progress(index, s.rounds_done.load(std::memory_order_relaxed));
+                    lock.lock();
+                }
+            }
+            taken = std::move(s.slots[index]);
+            s.slots[index] = pairing_slot{};
+        }
+        if (!taken.failure.ok()) {
+            failure = std::move(taken.failure);
+            break;
+        }
+        const pairing_result& r = taken.result;
+        out.pairings.push_back(r);
+        out.executed += r.executed;
+        out.totals[r.a].wins += r.wins_a;
+        out.totals[r.a].losses += r.wins_b;
+        out.totals[r.a].ties += r.ties;
+        out.totals[r.b].wins += r.wins_b;
+        out.totals[r.b].losses += r.wins_a;
+        out.totals[r.b].ties += r.ties;
+        if (on_pairing) {
+            failure = on_pairing(r, taken.records[0], taken.records[1]);
+        }
+    }
+    s.stop.store(true);
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    for (warrior_totals& t : out.totals) {
+        t.score = 3 * t.wins + t.ties;
+    }
+    if (on_progress && failure.ok()) {
+        on_progress(s.pairs.size(), s.rounds_done.load());
+    }
+    return failure;
+}
+
+}  // namespace redtrace

@@ -1,0 +1,60 @@
+// A tournament: every pairing of a set of warriors, on worker threads, handed back in play order.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "battle/battle_parameters.h"
+#include "battle/battle_warrior.h"
+#include "battle/pairing.h"
+#include "common/status.h"
+
+namespace redtrace {
+
+struct warrior_totals {
+    std::uint64_t wins = 0;
+    std::uint64_t losses = 0;
+    std::uint64_t ties = 0;
+    std::uint64_t score = 0;  // 3 x wins + ties
+};
+
+struct tournament_result {
+    std::vector<pairing_result> pairings;  // in play order: (0,1), (0,2), ..., (1,2), ...
+    std::vector<warrior_totals> totals;    // by warrior index
+    std::uint64_t executed = 0;            // instructions executed in all rounds
+};
+
+struct tournament_options {
+    unsigned threads = 1;  // worker threads, at least 1
+    bool traced = false;   // encode every round's codes as trace records for the sink
+};
+
+// Called on the caller's thread once per pairing, in play order, with the pairing's encoded
+// trace records (trace_encode_record bytes, round after round) for warrior a's file (tagged b)
+// and for warrior b's file (tagged a); both empty when untraced. A failed status stops the
+// tournament: no further pairing is handed over and run_tournament returns that status.
+using pairing_sink = std::function<status(const pairing_result& result, std::span<const unsigned char> records_a,
+                                          std::span<const unsigned char> records_b)>;
+
+// Called on the caller's thread about five times a second with the pairings handed over so far
+// and the rounds finished so far.
+using progress_sink = std::function<void(std::uint64_t pairings_done, std::uint64_t rounds_done)>;
+
+// Number of pairings of n warriors: n (n - 1) / 2.
+std::uint64_t pairing_count(std::uint64_t warriors);
+
+// Checks the parameters and warriors (at least two), plays every pairing (i, j), i < j, and
+// fills `out`. Results and records do not depend on options.threads. Error codes:
+// BATTLE_BAD_PARAMETERS, BATTLE_BAD_WARRIOR (message prefixed with the warrior's index),
+// BATTLE_TOO_FEW_WARRIORS, BATTLE_THREADS (a thread could not start), a trace encoder's code,
+// or the sink's.
+status run_tournament(std::span<const battle_warrior> warriors, const battle_parameters& p,
+                      const tournament_options& options, const pairing_sink& on_pairing,
+                      const progress_sink& on_progress, tournament_result& out);
+
+constexpr int BATTLE_TOO_FEW_WARRIORS = 22;
+constexpr int BATTLE_THREADS = 23;
+
+}  // namespace redtrace

@@ -1,0 +1,141 @@
+// Fuzz target: the simulator on arbitrary warriors and parameters. Every round must stay inside
+// the core, the process queues and P-space (the sanitizers watch), and what it reports must fit.
+//
+// Input layout, byte by byte (missing bytes read as 0):
+//   0-1  core size less one, mod 1024, little-endian (raised to fit the warriors when too small)
+//   2-3  cycles less one, mod 2000
+//   4    max processes less one, mod 64
+//   5-6  P-space size less one, mod the core size
+//   7    rounds less one, mod 4
+//   8    warrior lengths less one: low four bits warrior a, high four bits warrior b
+//   9    bit 0 fixed position, bit 1 a has PIN 1, bit 2 b has PIN 1, bit 3 b has PIN 2
+//   10   seed
+//   then 6 bytes per instruction, a's then b's: opcode mod 18, modifier mod 7, modes (bits 0-2
+//   A, 3-5 B), start flag in bit 7 of the modes byte, A value, B value (mod the core size).
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <span>
+#include <vector>
+
+#include "battle/pairing.h"
+#include "common/names.h"
+
+namespace {
+
+struct reader {
+    std::span<const std::uint8_t> data;
+    std::size_t at = 0;
+
+    unsigned byte() { return at < data.size() ? data[at++] : 0; }
+    unsigned u16()
+    {
+        unsigned low = byte();
+        return low | byte() << 8;
+    }
+};
+
+[[noreturn]] void finding(const char* what)
+{
+    std::fprintf(stderr, "battle fuzzer: %s\n", what);
+    std::abort();
+}
+
+redtrace::battle_warrior read_warrior(reader& in, std::uint32_t length, std::uint32_t core_size)
+{
+    redtrace::battle_warrior w;
+    for (std::uint32_t k = 0; k < length; ++k) {
+        unsigned opcode = in.byte() % redtrace::OPCODE_COUNT;
+        unsigned modifier = in.byte() % redtrace::MODIFIER_COUNT;
+        unsigned modes = in.byte();
+        if ((modes & 0x80) != 0) {
+            w.start = k;
+        }
+        redtrace::instruction cell;
+        cell.word = redtrace::make_word(opcode, modifier, modes & 7, modes >> 3 & 7);
+        cell.a_value = static_cast<std::uint16_t>(in.u16() % core_size);
+        cell.b_value = static_cast<std::uint16_t>(in.u16() % core_size);
+        w.code.push_back(cell);
+    }
+    return w;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    reader in{std::span<const std::uint8_t>(data, size)};
+    redtrace::battle_parameters p;
+    p.core_size = 1 + in.u16() % 1024;
+    p.cycles = 1 + in.u16() % 2000;
+    p.max_processes = 1 + in.byte() % 64;
+    unsigned pspace = in.u16();
+    p.rounds = 1 + in.byte() % 4;
+    unsigned lengths = in.byte();
+    unsigned flags = in.byte();
+    p.seed = in.byte();
+    const std::uint32_t length_a = 1 + (lengths & 15);
+    const std::uint32_t length_b = 1 + (lengths >> 4);
+    p.max_length = std::max(length_a, length_b);
+    p.min_distance = p.max_length;
+    if (p.core_size < 2 * p.min_distance) {
+        p.core_size = 2 * p.min_distance;
+    }
+    p.pspace_size = 1 + pspace % p.core_size;
+    p.fixed_position = (flags & 1) != 0;
+    p.position = p.min_distance + (pspace % (p.core_size - 2 * p.min_distance + 1));
+    redtrace::battle_warrior a = read_warrior(in, length_a, p.core_size);
+    redtrace::battle_warrior b = read_warrior(in, length_b, p.core_size);
+    a.has_pin = (flags & 2) != 0;
+    a.pin = 1;
+    b.has_pin = (flags & 12) != 0;
+    b.pin = (flags & 4) != 0 ? 1 : 2;
+
+    if (!redtrace::check_battle_parameters(p, true).ok() || !redtrace::check_battle_warrior(a, p.core_size, p.max_length).ok() ||
+        !redtrace::check_battle_warrior(b, p.core_size, p.max_length).ok()) {
+        finding("the input was built to be valid but a check rejected it");
+    }
+
+    redtrace::pairing_workspace ws;
+    std::uint32_t rounds_seen = 0;
+    redtrace::round_observer observer = [&](std::uint32_t round, const redtrace::round_outcome& outcome,
+                                            std::span<const std::uint8_t> codes_a,
+                                            std::span<const std::uint8_t> codes_b) {
+        if (round != rounds_seen++ || codes_a.size() > p.cycles || codes_b.size() > p.cycles) {
+            finding("a round's index or record length is out of order");
+        }
+        if (outcome.winner == redtrace::ROUND_TIE && (codes_a.size() != p.cycles || codes_b.size() != p.cycles)) {
+            finding("a tie before the last cycle");
+        }
+        for (auto codes : {codes_a, codes_b}) {
+            for (std::uint8_t code : codes) {
+                if (code / 8 >= redtrace::OPCODE_COUNT || code % 8 >= redtrace::MODIFIER_COUNT) {
+                    finding("an executed code outside the instruction set");
+                }
+            }
+        }
+        for (const redtrace::instruction& cell : ws.core.cells) {
+            if (cell.a_value >= p.core_size || cell.b_value >= p.core_size) {
+                finding("a core value outside the core");
+            }
+        }
+        for (const redtrace::battle_side& side : ws.sides) {
+            if (side.queue.count > p.max_processes) {
+                finding("more processes than the limit");
+            }
+        }
+    };
+    redtrace::pairing_result result = redtrace::run_pairing(ws, p, a, 0, b, 1, 0, &observer);
+    if (rounds_seen != p.rounds || result.wins_a + result.wins_b + result.ties != p.rounds) {
+        finding("the pairing's tally does not add up to its rounds");
+    }
+    for (const auto& space : ws.pspace) {
+        for (std::uint16_t value : space) {
+            if (value >= p.core_size) {
+                finding("a P-space value outside the core");
+            }
+        }
+    }
+    return 0;
+}

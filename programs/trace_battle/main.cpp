@@ -1,0 +1,118 @@
+// trace-battle: plays every pairing of a set of warriors, prints the scores, writes the traces.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "battle/tournament.h"
+#include "common/output.h"
+#include "programs/support/command_line.h"
+#include "programs/trace_battle/load.h"
+#include "programs/trace_battle/options.h"
+#include "programs/trace_battle/results.h"
+#include "programs/trace_battle/trace_files.h"
+
+namespace {
+
+constexpr char PROGRAM[] = "trace-battle";
+
+// The progress line on standard error: pairings done, rounds per second, time left.
+struct progress_line {
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+    std::uint64_t pairings = 0;
+    std::uint64_t rounds = 0;
+    bool shown = false;
+
+    void show(std::uint64_t pairings_done, std::uint64_t rounds_done)
+    {
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        double rate = seconds > 0 ? static_cast<double>(rounds_done) / seconds : 0.0;
+        double left = rate > 0 ? static_cast<double>(rounds - rounds_done) / rate : 0.0;
+        std::fprintf(stderr, "\r%s: %llu/%llu pairings, %.0f rounds/s, %.0f s left   ", PROGRAM,
+                     static_cast<unsigned long long>(pairings_done), static_cast<unsigned long long>(pairings), rate,
+                     left);
+        std::fflush(stderr);
+        shown = true;
+    }
+
+    void clear()
+    {
+        if (shown) {
+            std::fputs("\r\033[K", stderr);
+            std::fflush(stderr);
+        }
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    using namespace redtrace;
+    battle_command command;
+    if (int exit_status = parse_battle_command(argc, argv, command); exit_status != 0 || command.help ||
+                                                                     command.version) {
+        return exit_status;
+    }
+
+    // Every warrior is read before anything runs or is written.
+    std::vector<battle_warrior> warriors(command.warrior_files.size());
+    for (std::size_t k = 0; k < warriors.size(); ++k) {
+        status loaded = load_battle_warrior(command.warrior_files[k], command.parameters, warriors[k]);
+        if (!loaded.ok()) {
+            print_diagnostic(PROGRAM, command.warrior_files[k] + ": " + loaded.message);
+            return 1;
+        }
+    }
+
+    trace_file_set traces;
+    if (command.has_out) {
+        status opened = trace_files_open(traces, command.out_dir, command.warrior_files);
+        if (!opened.ok()) {
+            print_diagnostic(PROGRAM, opened.message);
+            return 1;
+        }
+    }
+
+    progress_line progress;
+    progress.pairings = pairing_count(warriors.size());
+    progress.rounds = progress.pairings * command.parameters.rounds;
+    const bool show_progress = !command.quiet && isatty(STDERR_FILENO) == 1;
+
+    tournament_options options;
+    options.threads = command.threads;
+    options.traced = command.has_out;
+    pairing_sink on_pairing = [&](const pairing_result& r, std::span<const unsigned char> records_a,
+                                  std::span<const unsigned char> records_b) {
+        if (!command.has_out) {
+            return status_ok();
+        }
+        status written = trace_files_write(traces, r.a, records_a);
+        return written.ok() ? trace_files_write(traces, r.b, records_b) : written;
+    };
+    progress_sink on_progress;
+    if (show_progress) {
+        on_progress = [&](std::uint64_t pairings_done, std::uint64_t rounds_done) {
+            progress.show(pairings_done, rounds_done);
+        };
+    }
+    tournament_result result;
+    status played = run_tournament(warriors, command.parameters, options, on_pairing, on_progress, result);
+    progress.clear();
+    if (played.ok() && command.has_out) {
+        played = trace_files_commit(traces);
+    }
+    if (!played.ok()) {
+        if (command.has_out) {
+            trace_files_discard(traces);
+        }
+        print_diagnostic(PROGRAM, played.message);
+        return 1;
+    }
+
+    std::string text = command.json ? format_results_json(command, result) : format_results_table(command, result);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return finish_standard_output(PROGRAM) ? 0 : 1;
+}

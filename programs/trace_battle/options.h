@@ -1,0 +1,29 @@
+// The command line of trace-battle: its options, their defaults and checks.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "battle/battle_parameters.h"
+
+namespace redtrace {
+
+extern const char TRACE_BATTLE_USAGE[];
+
+struct battle_command {
+    battle_parameters parameters;
+    std::vector<std::string> warrior_files;  // in argument order
+    bool has_out = false;
+    std::string out_dir;
+    unsigned threads = 1;
+    bool json = false;
+    bool quiet = false;
+    bool help = false;
+    bool version = false;
+};
+
+// Parses argv into `command`. Returns 0 to go on, or the exit status after printing: 0 for
+// --help (usage on standard output) and --version, 2 after a usage error (on standard error).
+int parse_battle_command(int argc, char** argv, battle_command& command);
+
+}  // namespace redtrace

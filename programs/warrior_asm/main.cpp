@@ -1,0 +1,44 @@
+// warrior-asm: assembles a Redcode source file and prints the warrior in load-file form.
+#include <cstdio>
+
+#include "assembler/assemble.h"
+#include "assembler/load_file_form.h"
+#include "common/output.h"
+#include "programs/support/command_line.h"
+#include "programs/warrior_asm/options.h"
+
+namespace {
+
+constexpr const char* PROGRAM = "warrior-asm";
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    using namespace redtrace;
+    warrior_asm_options options;
+    const std::string problem = parse_warrior_asm_options(argc, argv, &options);
+    if (!problem.empty()) {
+        return usage_error(PROGRAM, problem, WARRIOR_ASM_USAGE);
+    }
+    if (options.help) {
+        std::fputs(WARRIOR_ASM_USAGE, stdout);
+        return finish_standard_output(PROGRAM) ? 0 : 1;
+    }
+    if (options.version) {
+        return print_version(PROGRAM);
+    }
+    const assembly_result result = assemble_file(options.path, options.parameters);
+    for (const std::string& line : result.errors) {
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
+    for (const std::string& line : result.warnings) {
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
+    if (!result.ok) {
+        return 1;
+    }
+    const std::string text = format_load_file(result.warrior, options.parameters.core_size);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return finish_standard_output(PROGRAM) ? 0 : 1;
+}

@@ -1,0 +1,22 @@
+// warrior-asm's command line: the parameters a source can read, and the file to assemble.
+#pragma once
+
+#include <string>
+
+#include "assembler/parameters.h"
+
+namespace redtrace {
+
+struct warrior_asm_options {
+    assembly_parameters parameters;
+    const char* path = nullptr;
+    bool help = false;
+    bool version = false;
+};
+
+extern const char* const WARRIOR_ASM_USAGE;
+
+// Parses argv; an empty string on success, else the one-line reason for a usage error.
+std::string parse_warrior_asm_options(int argc, char** argv, warrior_asm_options* options);
+
+}  // namespace redtrace

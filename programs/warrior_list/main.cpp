@@ -1,0 +1,87 @@
+// warrior-list: lists a warrior, from a load file or from source, as it lies in core.
+#include <algorithm>
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <vector>
+
+#include "assembler/assemble.h"
+#include "common/output.h"
+#include "listing/listing.h"
+#include "loader/warrior.h"
+#include "programs/support/command_line.h"
+#include "programs/warrior_list/options.h"
+
+namespace {
+
+constexpr const char* PROGRAM = "warrior-list";
+
+// Places `code` at address 0 of an all-zero core and lists [from, to); returns the exit status.
+int list_warrior(std::span<const redtrace::instruction> code, std::uint32_t start, bool has_pin, std::uint64_t pin,
+                 const redtrace::warrior_list_options& options)
+{
+    using namespace redtrace;
+    const auto core_size = static_cast<std::int32_t>(options.core_size);
+    // Instruction i goes into cell i mod core_size; every other cell stays all zero.
+    std::vector<instruction> core(static_cast<std::size_t>(core_size));
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        core[i % static_cast<std::size_t>(core_size)] = code[i];
+    }
+    const auto length = static_cast<std::uint32_t>(code.size());
+    std::printf("; length %" PRIu32 ", start %" PRIu32, length, start);
+    if (has_pin) {
+        std::printf(", pin %" PRIu64, pin);
+    }
+    std::fputc('\n', stdout);
+    const std::int64_t to = options.has_to ? options.to : length;
+    // A range may span four billion addresses: list it in stretches and stop at the first one
+    // that could not be written, rather than format the rest for nobody.
+    constexpr std::int64_t STRETCH = 1 << 16;
+    for (std::int64_t from = options.from; from < to && !std::ferror(stdout); from += STRETCH) {
+        const std::int64_t stretch_end = std::min<std::int64_t>(to, from + STRETCH);
+        list_core(core.data(), static_cast<std::int32_t>(from), static_cast<std::int32_t>(stretch_end), core_size);
+    }
+    return finish_standard_output(PROGRAM) ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    using namespace redtrace;
+    warrior_list_options options;
+    const std::string problem = parse_warrior_list_options(argc, argv, &options);
+    if (!problem.empty()) {
+        return usage_error(PROGRAM, problem, WARRIOR_LIST_USAGE);
+    }
+    if (options.help) {
+        std::fputs(WARRIOR_LIST_USAGE, stdout);
+        return finish_standard_output(PROGRAM) ? 0 : 1;
+    }
+    if (options.version) {
+        return print_version(PROGRAM);
+    }
+    if (options.source) {
+        assembly_parameters parameters;
+        parameters.core_size = options.core_size;
+        const assembly_result result = assemble_file(options.path, parameters);
+        for (const std::string& line : result.errors) {
+            std::fprintf(stderr, "%s\n", line.c_str());
+        }
+        for (const std::string& line : result.warnings) {
+            std::fprintf(stderr, "%s\n", line.c_str());
+        }
+        if (!result.ok) {
+            return 1;
+        }
+        const assembled_warrior& w = result.warrior;
+        return list_warrior(w.code, w.start, w.has_pin, w.pin, options);
+    }
+    // A loader error ends the process with status 1 before anything is printed.
+    warrior loaded{};
+    loaded.number = static_cast<std::int32_t>(options.number);
+    load_warrior_file(options.path, &loaded, static_cast<std::int32_t>(options.core_size));
+    return list_warrior(std::span(loaded.code.data(), loaded.length), loaded.start, loaded.has_pin != 0, loaded.pin,
+                        options);
+}

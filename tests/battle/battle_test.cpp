@@ -1,0 +1,318 @@
+// Small battles with known outcomes: rounds, pairings with P-space, tournaments and their records.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "battle/pairing.h"
+#include "battle/tournament.h"
+#include "common/names.h"
+#include "tests/battle/instruction_text.h"
+
+namespace redtrace {
+namespace {
+
+battle_warrior make_warrior(std::initializer_list<const char*> lines, std::uint32_t core_size = 8000,
+                            std::uint32_t start = 0)
+{
+    battle_warrior w;
+    for (const char* line : lines) {
+        w.code.push_back(test::parse_instruction(line, core_size));
+    }
+    w.start = start;
+    return w;
+}
+
+battle_parameters small_parameters(std::uint32_t rounds, std::uint32_t cycles)
+{
+    battle_parameters p;
+    p.rounds = rounds;
+    p.cycles = cycles;
+    p.position = 4000;
+    p.fixed_position = true;
+    return p;
+}
+
+struct recorded_round {
+    round_outcome outcome;
+    std::vector<std::uint8_t> codes[2];
+};
+
+std::vector<recorded_round> play(const battle_warrior& a, const battle_warrior& b, const battle_parameters& p,
+                                 pairing_result* result = nullptr, pairing_workspace* workspace = nullptr)
+{
+    std::vector<recorded_round> rounds;
+    round_observer observer = [&](std::uint32_t round, const round_outcome& outcome,
+                                  std::span<const std::uint8_t> codes_a, std::span<const std::uint8_t> codes_b) {
+        EXPECT_EQ(round, rounds.size());
+        recorded_round r;
+        r.outcome = outcome;
+        r.codes[0].assign(codes_a.begin(), codes_a.end());
+        r.codes[1].assign(codes_b.begin(), codes_b.end());
+        rounds.push_back(r);
+    };
+    pairing_workspace local;
+    pairing_workspace& ws = workspace != nullptr ? *workspace : local;
+    pairing_result r = run_pairing(ws, p, a, 0, b, 1, 0, &observer);
+    if (result != nullptr) {
+        *result = r;
+    }
+    return rounds;
+}
+
+const std::uint8_t DAT_F = exec_code(0, 0);
+const std::uint8_t MOV_I = EXEC_MOV_I;
+
+TEST(Battle, DatFirstLosesInOneTurnAndTheOtherRecordIsEmpty)
+{
+    battle_warrior dat = make_warrior({"DAT.F $0, $0"});
+    battle_warrior imp = make_warrior({"MOV.I $0, $1"});
+    pairing_result result;
+    std::vector<recorded_round> rounds = play(dat, imp, small_parameters(2, 1000), &result);
+    ASSERT_EQ(rounds.size(), 2u);
+    // Round 0: the DAT moves first and dies before the imp's first turn.
+    EXPECT_EQ(rounds[0].outcome.winner, 1);
+    EXPECT_EQ(rounds[0].codes[0], std::vector<std::uint8_t>{DAT_F});
+    EXPECT_TRUE(rounds[0].codes[1].empty());
+    // Round 1: the imp moves first, so it has executed once when the DAT dies.
+    EXPECT_EQ(rounds[1].outcome.winner, 1);
+    EXPECT_EQ(rounds[1].codes[0], std::vector<std::uint8_t>{DAT_F});
+    EXPECT_EQ(rounds[1].codes[1], std::vector<std::uint8_t>{MOV_I});
+    EXPECT_EQ(result.wins_b, 2u);
+    EXPECT_EQ(result.executed, 3u);
+}
+
+TEST(Battle, TwoImpsTieAfterExactlyCyclesTurnsEach)
+{
+    battle_warrior imp = make_warrior({"MOV.I $0, $1"});
+    for (std::uint32_t cycles : {1u, 7u, 5000u}) {
+        std::vector<recorded_round> rounds = play(imp, imp, small_parameters(1, cycles));
+        ASSERT_EQ(rounds.size(), 1u);
+        EXPECT_EQ(rounds[0].outcome.winner, ROUND_TIE);
+        EXPECT_EQ(rounds[0].codes[0], std::vector<std::uint8_t>(cycles, MOV_I));
+        EXPECT_EQ(rounds[0].codes[1], std::vector<std::uint8_t>(cycles, MOV_I));
+    }
+}
+
+TEST(Battle, DivisionByZeroKillsTheDivider)
+{
+    // Three turns of counting down, then a division by the counter that has reached zero.
+    battle_warrior divider = make_warrior({"DJN.B $0, #3", "DIV.B $-1, $1"});
+    battle_warrior imp = make_warrior({"MOV.I $0, $1"});
+    std::vector<recorded_round> rounds = play(divider, imp, small_parameters(1, 1000));
+    ASSERT_EQ(rounds.size(), 1u);
+    EXPECT_EQ(rounds[0].outcome.winner, 1);
+    const std::uint8_t djn_b = exec_code(3, 2);
+    const std::uint8_t div_b = exec_code(15, 2);
+    EXPECT_EQ(rounds[0].codes[0], (std::vector<std::uint8_t>{djn_b, djn_b, djn_b, div_b}));
+    EXPECT_EQ(rounds[0].codes[1].size(), 3u);
+}
+
+// Records location 0 of every round into P-space: round r stores it at location r + 2, and
+// location 1 counts the rounds. With `survive` the warrior then loops forever, otherwise it dies.
+battle_warrior pspace_recorder(bool survive)
+{
+    return make_warrior({
+        "LDP.AB #1, $6",  // counter
+        "LDP.AB #0, $6",  // last round's result
+        "ADD.AB #2, $4",  // counter + 2: where to store it
+        "STP.B $4, $3",
+        "SUB.AB #1, $2",  // counter + 1
+        "STP.B $1, #1",
+        survive ? "JMP.B $0, $0" : "DAT.F $0, $0",
+        "DAT.F $0, $0",
+    });
+}
+
+TEST(Battle, PspaceLocationZeroHoldsMinusOneThenThePreviousResult)
+{
+    battle_warrior imp = make_warrior({"MOV.I $0, $1"});
+    // Dies after eight turns of doing nothing; the recorder needs six.
+    battle_warrior slow_death = make_warrior({"NOP.F $0, $0", "NOP.F $0, $0", "NOP.F $0, $0", "NOP.F $0, $0",
+                                              "NOP.F $0, $0", "NOP.F $0, $0", "NOP.F $0, $0", "DAT.F $0, $0"});
+    struct {
+        const char* name;
+        bool survive;
+        const battle_warrior& opponent;
+        std::vector<std::uint16_t> results;  // what location 0 held in rounds 0, 1, 2
+    } cases[] = {
+        {"dies every round", false, imp, {7999, 0, 0}},
+        {"ties every round", true, imp, {7999, 2, 2}},
+        {"wins every round", true, slow_death, {7999, 1, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pairing_workspace ws;
+        play(pspace_recorder(c.survive), c.opponent, small_parameters(3, 200), nullptr, &ws);
+        EXPECT_EQ(ws.pspace[0][1], 3u);
+        EXPECT_EQ(std::vector<std::uint16_t>(ws.pspace[0].begin() + 2, ws.pspace[0].begin() + 5), c.results);
+    }
+}
+
+TEST(Battle, SamePinSharesPspaceButNotLocationZero)
+{
+    for (bool same_pin : {false, true}) {
+        battle_warrior a = pspace_recorder(true);
+        battle_warrior b = pspace_recorder(true);
+        a.has_pin = b.has_pin = true;
+        a.pin = 7;
+        b.pin = same_pin ? 7 : 8;
+        pairing_workspace ws;
+        play(a, b, small_parameters(2, 100), nullptr, &ws);
+        // Two rounds, each counting once per round; with one shared counter both read the same
+        // value before either writes, so it also ends at 2, and the second space stays unused.
+        EXPECT_EQ(ws.pspace[0][1], 2u);
+        EXPECT_EQ(ws.pspace[1][1], same_pin ? 0u : 2u);
+        EXPECT_EQ(ws.pspace[1][2], same_pin ? 0u : 7999u);
+        EXPECT_EQ(ws.sides[0].pspace, same_pin ? ws.sides[1].pspace : ws.pspace[0].data());
+        EXPECT_EQ(ws.sides[0].result, 2u);
+        EXPECT_EQ(ws.sides[1].result, 2u);
+    }
+}
+
+TEST(Battle, FirstMoverAlternatesByRound)
+{
+    battle_warrior dat = make_warrior({"DAT.F $0, $0"});
+    std::vector<recorded_round> rounds = play(dat, dat, small_parameters(4, 100));
+    ASSERT_EQ(rounds.size(), 4u);
+    for (std::size_t r = 0; r < rounds.size(); ++r) {
+        // The first mover dies at once; the other has executed nothing and wins.
+        int first = r % 2 == 0 ? 0 : 1;
+        EXPECT_EQ(rounds[r].outcome.winner, 1 - first) << "round " << r;
+        EXPECT_EQ(rounds[r].codes[first].size(), 1u);
+        EXPECT_TRUE(rounds[r].codes[1 - first].empty());
+    }
+}
+
+TEST(Battle, RandomPositionsStayWithinTheLimitsAndFollowTheSeed)
+{
+    battle_parameters p;
+    p.core_size = 300;
+    p.min_distance = 100;
+    for (std::uint64_t seed : {1ull, 2ull}) {
+        p.seed = seed;
+        splitmix64 g = pairing_generator(p.seed, 5);
+        std::vector<std::uint32_t> seen;
+        for (int k = 0; k < 2000; ++k) {
+            std::uint32_t d = next_position(p, g);
+            ASSERT_GE(d, 100u);
+            ASSERT_LE(d, 200u);
+            seen.push_back(d);
+        }
+        splitmix64 again = pairing_generator(p.seed, 5);
+        EXPECT_EQ(next_position(p, again), seen[0]);
+        EXPECT_NE(std::count(seen.begin(), seen.end(), 100u), 0);
+        EXPECT_NE(std::count(seen.begin(), seen.end(), 200u), 0);
+    }
+    EXPECT_NE(pairing_generator(1, 5).state, pairing_generator(2, 5).state);
+    EXPECT_NE(pairing_generator(1, 5).state, pairing_generator(1, 6).state);
+}
+
+TEST(Tournament, TotalsAndRecordsDoNotDependOnThreads)
+{
+    std::vector<battle_warrior> warriors = {
+        make_warrior({"MOV.I $0, $1"}),
+        make_warrior({"ADD.AB #4, $3", "MOV.I $2, @2", "JMP.B $-2, $0", "DAT.F #0, #0"}),
+        make_warrior({"SPL.B $0, $0", "MOV.I $2, >-1", "JMP.B $-1, $0", "DAT.F $0, $0"}),
+        make_warrior({"DAT.F $0, $0"}),
+    };
+    battle_parameters p;
+    p.rounds = 5;
+    p.cycles = 3000;
+    std::vector<std::vector<unsigned char>> files[2];
+    tournament_result results[2];
+    for (unsigned threads : {1u, 2u}) {
+        std::vector<std::vector<unsigned char>>& out = files[threads - 1];
+        out.assign(warriors.size(), {});
+        tournament_options options;
+        options.threads = threads;
+        options.traced = true;
+        std::uint64_t handed = 0;
+        pairing_sink sink = [&](const pairing_result& r, std::span<const unsigned char> a,
+                                std::span<const unsigned char> b) {
+            EXPECT_EQ(r.wins_a + r.wins_b + r.ties, p.rounds);
+            ++handed;
+            out[r.a].insert(out[r.a].end(), a.begin(), a.end());
+            out[r.b].insert(out[r.b].end(), b.begin(), b.end());
+            return status_ok();
+        };
+        status st = run_tournament(warriors, p, options, sink, nullptr, results[threads - 1]);
+        ASSERT_TRUE(st.ok()) << st.message;
+        EXPECT_EQ(handed, 6u);
+    }
+    EXPECT_EQ(files[0], files[1]);
+    ASSERT_EQ(results[0].pairings.size(), 6u);
+    for (std::size_t k = 0; k < 6; ++k) {
+        EXPECT_EQ(results[0].pairings[k].wins_a, results[1].pairings[k].wins_a);
+        EXPECT_EQ(results[0].pairings[k].ties, results[1].pairings[k].ties);
+        EXPECT_EQ(results[0].pairings[k].executed, results[1].pairings[k].executed);
+    }
+    // The DAT loses every round it plays: 3 pairings of 5 rounds.
+    EXPECT_EQ(results[0].totals[3].losses, 15u);
+    EXPECT_EQ(results[0].totals[3].score, 0u);
+    std::uint64_t score = 0;
+    for (const warrior_totals& t : results[0].totals) {
+        score += t.score;
+        EXPECT_EQ(t.score, 3 * t.wins + t.ties);
+    }
+    EXPECT_GT(score, 0u);
+}
+
+TEST(Tournament, RejectsWarriorsAndParametersOutsideTheLimits)
+{
+    battle_warrior imp = make_warrior({"MOV.I $0, $1"});
+    battle_warrior empty;
+    battle_warrior bad_start = imp;
+    bad_start.start = 1;
+    battle_warrior bad_value = imp;
+    bad_value.code[0].b_value = 8000;
+    battle_warrior bad_opcode = imp;
+    bad_opcode.code[0].word = make_word(18, 0, 0, 0);
+    battle_parameters good;
+    struct {
+        const char* name;
+        std::vector<battle_warrior> warriors;
+        battle_parameters p;
+        int code;
+    } cases[] = {
+        {"one warrior", {imp}, good, BATTLE_TOO_FEW_WARRIORS},
+        {"empty warrior", {imp, empty}, good, BATTLE_BAD_WARRIOR},
+        {"start outside", {imp, bad_start}, good, BATTLE_BAD_WARRIOR},
+        {"value outside the core", {bad_value, imp}, good, BATTLE_BAD_WARRIOR},
+        {"opcode 18", {imp, bad_opcode}, good, BATTLE_BAD_WARRIOR},
+    };
+    for (auto& c : cases) {
+        tournament_result out;
+        status st = run_tournament(c.warriors, c.p, {}, nullptr, nullptr, out);
+        EXPECT_EQ(st.code, c.code) << c.name << ": " << st.message;
+    }
+    auto with = [&](auto change) {
+        battle_parameters p = good;
+        change(p);
+        return check_battle_parameters(p, true).code;
+    };
+    EXPECT_EQ(with([](battle_parameters&) {}), 0);
+    EXPECT_EQ(with([](battle_parameters& p) { p.cycles = 80001; }), BATTLE_BAD_PARAMETERS);
+    EXPECT_EQ(check_battle_parameters([] { battle_parameters p; p.cycles = 80001; return p; }(), false).code, 0);
+    EXPECT_EQ(with([](battle_parameters& p) { p.min_distance = 99; }), BATTLE_BAD_PARAMETERS);
+    EXPECT_EQ(with([](battle_parameters& p) { p.min_distance = 4001; }), BATTLE_BAD_PARAMETERS);
+    EXPECT_EQ(with([](battle_parameters& p) { p.pspace_size = 8001; }), BATTLE_BAD_PARAMETERS);
+    EXPECT_EQ(with([](battle_parameters& p) { p.fixed_position = true; p.position = 99; }), BATTLE_BAD_PARAMETERS);
+    EXPECT_EQ(with([](battle_parameters& p) { p.fixed_position = true; p.position = 7900; }), 0);
+    EXPECT_EQ(with([](battle_parameters& p) { p.fixed_position = true; p.position = 7901; }), BATTLE_BAD_PARAMETERS);
+    EXPECT_EQ(with([](battle_parameters& p) { p.core_size = 65537; }), BATTLE_BAD_PARAMETERS);
+}
+
+TEST(Parameters, DefaultPspaceSize)
+{
+    const std::pair<std::uint32_t, std::uint32_t> cases[] = {
+        {8000, 500}, {55440, 3465}, {17, 1}, {1, 1}, {16, 1}, {18, 1}, {34, 2}, {8001, 381}, {65536, 4096}, {19 * 3, 3},
+    };
+    for (auto [core_size, size] : cases) {
+        EXPECT_EQ(default_pspace_size(core_size), size) << core_size;
+    }
+}
+
+}  // namespace
+}  // namespace redtrace

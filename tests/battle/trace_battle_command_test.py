@@ -1,0 +1,188 @@
+#!/usr/bin/env python3
+"""Command tests of trace-battle: the whole road to trace-report, determinism across threads
+and runs, trace files that are replaced only when a run succeeds, exit statuses and JSON.
+
+    trace_battle_command_test.py --battle build/.../trace-battle --report build/.../trace-report \
+        --warriors examples/warriors
+"""
+import argparse
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+FAILURES = []
+
+
+def check(condition, what):
+    if not condition:
+        FAILURES.append(what)
+        print("FAIL: " + what, file=sys.stderr)
+
+
+def run(args, **kwargs):
+    return subprocess.run(args, capture_output=True, check=False, **kwargs)
+
+
+def tree(path):
+    """Every file under path with its bytes."""
+    found = {}
+    for root, _, files in os.walk(path):
+        for name in files:
+            full = os.path.join(root, name)
+            with open(full, "rb") as f:
+                found[os.path.relpath(full, path)] = f.read()
+    return found
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--battle", required=True)
+    parser.add_argument("--report", required=True)
+    parser.add_argument("--warriors", required=True)
+    args = parser.parse_args()
+    names = ["imp", "dwarf", "stone", "paper", "switcher", "vampire", "clear", "scanner", "spiral", "gate", "imp"]
+    warriors = [os.path.join(args.warriors, n + ".red") for n in names]
+    battle = [args.battle, "--rounds", "3", "--cycles", "4000", "--seed", "7"]
+
+    with tempfile.TemporaryDirectory() as tmp:
+        # The whole road: traces, then trace-report on them in warrior order.
+        out1 = os.path.join(tmp, "one", "deeper")
+        first = run(battle + ["--threads", "1", "--json", "--out", out1] + warriors)
+        check(first.returncode == 0 and first.stderr == b"", "traced run: %r" % (first.stderr,))
+        result = json.loads(first.stdout)
+        files = sorted(os.listdir(out1))
+        want = ["%02d-%s.trc" % (k, n) for k, n in enumerate(names)]
+        check(files == want, "trace names %r" % (files,))
+        page = run([args.report] + [os.path.join(out1, f) for f in files])
+        check(page.returncode == 0, "trace-report on the traces: %r" % (page.stdout[-200:],))
+        total = re.search(rb"<th># instructions</th><td>(\d+)</td>", page.stdout)
+        check(total is not None and int(total.group(1)) == result["executed"],
+              "report total %r against %d executed" % (total and total.group(1), result["executed"]))
+        check(result["executed"] > 100000, "executed %d" % result["executed"])
+        n = len(names)
+        check([w["name"] for w in result["warriors"]] == names, "names")
+        check([(p["a"], p["b"]) for p in result["pairings"]] == [(i, j) for i in range(n) for j in range(i + 1, n)],
+              "pairing order")
+        for w in result["warriors"]:
+            check(w["wins"] + w["losses"] + w["ties"] == 3 * (n - 1), "rounds of warrior %d" % w["index"])
+            check(w["score"] == 3 * w["wins"] + w["ties"], "score of warrior %d" % w["index"])
+        check(result["parameters"]["rounds"] == 3 and result["parameters"]["pspace_size"] == 500
+              and result["parameters"]["position"] is None and result["parameters"]["seed"] == 7, "parameters")
+
+        # The same bytes with two threads and on a second run.
+        out2 = os.path.join(tmp, "two")
+        second = run(battle + ["--threads", "2", "--json", "--out", out2] + warriors)
+        check(second.stdout.replace(b'"out":"%s"' % out2.encode(), b'"out":"%s"' % out1.encode()) == first.stdout,
+              "JSON differs between --threads 1 and 2")
+        check(tree(out1) == tree(out2), "traces differ between --threads 1 and 2")
+        table1 = run(battle + ["--threads", "1"] + warriors)
+        table2 = run(battle + ["--threads", "2"] + warriors)
+        check(table1.returncode == 0 and table1.stdout == table2.stdout, "tables differ between threads")
+        check(b"rank" in table1.stdout and b"10 imp" in table1.stdout, "table text %r" % table1.stdout[:300])
+        other_seed = run([args.battle, "--rounds", "3", "--cycles", "4000", "--seed", "8", "--json"] + warriors)
+        check(other_seed.stdout != first.stdout, "another seed gives the same results")
+
+        # A rerun replaces the traces whole.
+        again = run(battle + ["--threads", "2", "--json", "--out", out2] + warriors)
+        check(again.returncode == 0 and tree(out1) == tree(out2), "rerun into an existing folder")
+
+        # A failed run leaves the old files and no temporary ones.
+        out3 = os.path.join(tmp, "three")
+        os.makedirs(os.path.join(out3, "1-dwarf.trc"))
+        with open(os.path.join(out3, "0-imp.trc"), "wb") as f:
+            f.write(b"old")
+        failed = run([args.battle, "--out", out3, warriors[0], warriors[1]])
+        check(failed.returncode == 1 and b"1-dwarf.trc" in failed.stderr and failed.stdout == b"",
+              "a directory in the way: %r" % (failed.stderr,))
+        check(tree(out3) == {"0-imp.trc": b"old"}, "left behind: %r" % (sorted(tree(out3)),))
+        check(sorted(os.listdir(out3)) == ["0-imp.trc", "1-dwarf.trc"], "files in the folder after a failure")
+
+        # --out naming a regular file.
+        plain = os.path.join(tmp, "plain")
+        with open(plain, "wb") as f:
+            f.write(b"x")
+        failed = run([args.battle, "--out", plain, warriors[0], warriors[1]])
+        check(failed.returncode == 1 and b"plain" in failed.stderr, "DIR is a file: %r" % (failed.stderr,))
+        failed = run([args.battle, "--out", os.path.join(plain, "sub"), warriors[0], warriors[1]])
+        check(failed.returncode == 1, "DIR under a file")
+
+        # A warrior that cannot be read: the loader's message, nothing written.
+        bad = os.path.join(tmp, "bad.red")
+        with open(bad, "w") as f:
+            f.write("MOV.I $0\n")
+        out4 = os.path.join(tmp, "four")
+        failed = run([args.battle, "--out", out4, warriors[0], bad])
+        check(failed.returncode == 1 and failed.stderr.startswith(b"token '") and not os.path.exists(out4),
+              "bad warrior: %r" % (failed.stderr,))
+        failed = run([args.battle, warriors[0], os.path.join(tmp, "missing.red")])
+        check(failed.returncode == 1 and failed.stderr.startswith(b"can't open file"), "missing warrior")
+        long_warrior = os.path.join(tmp, "long.red")
+        with open(long_warrior, "w") as f:
+            f.write("NOP.F $0, $0\n" * 11)
+        failed = run([args.battle, "--max-length", "10", "--min-distance", "10", warriors[0], long_warrior])
+        check(failed.returncode == 1 and b"more than the maximum length 10" in failed.stderr,
+              "too long: %r" % (failed.stderr,))
+
+        # File names reach JSON escaped.
+        odd = os.path.join(tmp, 'q"uo\\te\tx.red')
+        with open(odd, "w") as f:
+            f.write("JMP.B $0, $0\n")
+        odd_run = run([args.battle, "--json", warriors[0], odd])
+        check(odd_run.returncode == 0, "odd name run")
+        check(json.loads(odd_run.stdout)["warriors"][1]["name"] == 'q"uo\\te\tx', "odd name in JSON")
+
+        # A fixed position, a small core, and a warrior playing itself.
+        fixed = run([args.battle, "--json", "--core-size", "400", "--min-distance", "100", "--position", "300",
+                     "--cycles", "1000", "--rounds", "4", warriors[0], warriors[0]])
+        fixed_result = json.loads(fixed.stdout)
+        check(fixed_result["pairings"] == [{"a": 0, "b": 1, "wins_a": 0, "wins_b": 0, "ties": 4}], "imp vs imp")
+        check(fixed_result["parameters"]["position"] == 300 and fixed_result["parameters"]["pspace_size"] == 25,
+              "fixed parameters")
+        check(fixed_result["executed"] == 8000, "imp vs imp executed %d" % fixed_result["executed"])
+
+        # Standard output that cannot be written.
+        with open("/dev/full", "wb") as full:
+            full_run = subprocess.run([args.battle, warriors[0], warriors[1]], stdout=full, stderr=subprocess.PIPE,
+                                      check=False)
+        check(full_run.returncode == 1 and b"error writing standard output" in full_run.stderr, "/dev/full")
+
+    # Usage: help on standard output, errors on standard error with status 2.
+    helped = run([args.battle, "--help"])
+    check(helped.returncode == 0 and helped.stdout.startswith(b"usage: trace-battle") and helped.stderr == b"",
+          "--help")
+    version = run([args.battle, "--version"])
+    check(version.returncode == 0 and version.stdout.startswith(b"trace-battle "), "--version")
+    usage_cases = [
+        [warriors[0]],
+        ["--rounds", "0", warriors[0], warriors[1]],
+        ["--out", "x", "--cycles", "80001", warriors[0], warriors[1]],
+        ["--position", "50", warriors[0], warriors[1]],
+        ["--position", "7901", warriors[0], warriors[1]],
+        ["--min-distance", "4001", warriors[0], warriors[1]],
+        ["--core-size", "65537", warriors[0], warriors[1]],
+        ["--pspace-size", "8001", warriors[0], warriors[1]],
+        ["--threads", "0", warriors[0], warriors[1]],
+        ["--seed", "-1", warriors[0], warriors[1]],
+        ["--bogus", warriors[0], warriors[1]],
+        ["--json=1", warriors[0], warriors[1]],
+        ["--rounds"],
+    ]
+    for case in usage_cases:
+        used = run([args.battle] + case)
+        check(used.returncode == 2 and b"usage: trace-battle" in used.stderr and used.stdout == b"",
+              "usage error %r: %r" % (case, used.stderr))
+    untraced = run([args.battle, "--cycles", "100000", "--rounds", "1", warriors[0], warriors[0]])
+    check(untraced.returncode == 0, "more than 80000 cycles without --out")
+
+    if FAILURES:
+        print("%d checks failed" % len(FAILURES), file=sys.stderr)
+        return 1
+    print("all trace-battle command checks passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
