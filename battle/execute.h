@@ -1,6 +1,7 @@
 // Executing one instruction: the core, a warrior's processes and P-space, and the step itself.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -29,8 +30,13 @@ struct battle_side {
 // the instruction yields. Requires every core cell to hold an opcode up to STP and a modifier up
 // to I, values below core.size, pc below core.size and side.queue.count below max_processes.
 // Returns the executed instruction's exec_code.
-inline std::uint8_t execute_instruction(battle_core& core, battle_side& side, std::uint32_t pc);
+std::uint8_t execute_instruction(battle_core& core, battle_side& side, std::uint32_t pc);
+
+// The precomputed dispatch: one step function per opcode, modifier, A mode and B mode, indexed
+// by the low 14 bits of an instruction word. Words with an opcode above STP or a modifier above
+// I, which checked warriors never hold, index a step that acts as DAT.
+using execute_step = std::uint8_t (*)(battle_core& core, battle_side& side, std::uint32_t pc);
+constexpr std::uint32_t EXECUTE_TABLE_SIZE = 1u << 14;
+extern const std::array<execute_step, EXECUTE_TABLE_SIZE> execute_table;
 
 }  // namespace redtrace
-
-#include "battle/execute_inline.h"

@@ -23,8 +23,10 @@ template <bool TRACED>
 int play(battle_core& core, battle_side& first, battle_side& second, std::uint8_t* first_codes,
          std::uint8_t* second_codes, std::uint32_t cycles, std::uint32_t (&counts)[2])
 {
+    const instruction* cells = core.cells.data();
     for (std::uint32_t cycle = 0; cycle < cycles; ++cycle) {
-        std::uint8_t code = execute_instruction(core, first, process_queue_pop(first.queue));
+        std::uint32_t pc = process_queue_pop(first.queue);
+        std::uint8_t code = execute_table[cells[pc].word & (EXECUTE_TABLE_SIZE - 1)](core, first, pc);
         if constexpr (TRACED) {
             first_codes[cycle] = code;
         }
@@ -33,7 +35,8 @@ int play(battle_core& core, battle_side& first, battle_side& second, std::uint8_
             counts[1] = cycle;
             return 1;
         }
-        code = execute_instruction(core, second, process_queue_pop(second.queue));
+        pc = process_queue_pop(second.queue);
+        code = execute_table[cells[pc].word & (EXECUTE_TABLE_SIZE - 1)](core, second, pc);
         if constexpr (TRACED) {
             second_codes[cycle] = code;
         }

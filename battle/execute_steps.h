@@ -1,4 +1,4 @@
-// The body of execute_instruction, inline so that the round loop compiles it into its own body.
+// The steps behind execute_instruction: operands by mode, actions by opcode and modifier.
 #pragma once
 
 #include "battle/execute.h"
@@ -34,52 +34,32 @@ inline std::uint16_t inc_mod(std::uint16_t v, std::uint32_t n)
 
 // One operand of the instruction at pc: returns the absolute address it points at and copies
 // that cell into `reg` at the moment the rules take the copy (before a post-increment).
-inline std::uint32_t operand(instruction* cells, std::uint32_t n, std::uint32_t pc, unsigned mode,
-                             std::uint32_t value, instruction& reg)
+template <unsigned MODE>
+inline std::uint32_t operand(instruction* cells, std::uint32_t n, std::uint32_t pc, std::uint32_t value,
+                             instruction& reg)
 {
-    if (mode == 0) {  // $
+    if constexpr (MODE == 0) {  // $
         std::uint32_t addr = add_mod(pc, value, n);
         reg = cells[addr];
         return addr;
-    }
-    if (mode == 1) {  // #
+    } else if constexpr (MODE == 1) {  // #
         reg = cells[pc];
         return pc;
+    } else {
+        std::uint32_t c = add_mod(pc, value, n);
+        instruction& mid = cells[c];
+        constexpr bool uses_a = MODE >= 5;  // * { } go through the A field, @ < > through B
+        std::uint16_t& field = uses_a ? mid.a_value : mid.b_value;
+        if constexpr (MODE == 3 || MODE == 6) {  // < {
+            field = dec_mod(field, n);
+        }
+        std::uint32_t addr = add_mod(c, field, n);
+        reg = cells[addr];
+        if constexpr (MODE == 4 || MODE == 7) {  // > }
+            field = inc_mod(field, n);
+        }
+        return addr;
     }
-    std::uint32_t c = add_mod(pc, value, n);
-    instruction& mid = cells[c];
-    std::uint32_t addr;
-    switch (mode) {
-    case 2:  // @
-        addr = add_mod(c, mid.b_value, n);
-        reg = cells[addr];
-        break;
-    case 3:  // <
-        mid.b_value = dec_mod(mid.b_value, n);
-        addr = add_mod(c, mid.b_value, n);
-        reg = cells[addr];
-        break;
-    case 4:  // >
-        addr = add_mod(c, mid.b_value, n);
-        reg = cells[addr];
-        mid.b_value = inc_mod(mid.b_value, n);
-        break;
-    case 5:  // *
-        addr = add_mod(c, mid.a_value, n);
-        reg = cells[addr];
-        break;
-    case 6:  // {
-        mid.a_value = dec_mod(mid.a_value, n);
-        addr = add_mod(c, mid.a_value, n);
-        reg = cells[addr];
-        break;
-    default:  // }
-        addr = add_mod(c, mid.a_value, n);
-        reg = cells[addr];
-        mid.a_value = inc_mod(mid.a_value, n);
-        break;
-    }
-    return addr;
 }
 
 // target = f(second input from BIR, source from AIR) for each pair of modifier M.
@@ -246,53 +226,21 @@ inline void act(battle_core& core, battle_side& side, std::uint32_t pc, std::uin
     }
 }
 
-}  // namespace exec_detail
-
-inline std::uint8_t execute_instruction(battle_core& core, battle_side& side, std::uint32_t pc)
+// The whole step for one opcode, modifier and pair of modes.
+template <unsigned OP, unsigned M, unsigned AM, unsigned BM>
+std::uint8_t step(battle_core& core, battle_side& side, std::uint32_t pc)
 {
-    using namespace exec_detail;
     instruction* cells = core.cells.data();
     const std::uint32_t n = core.size;
     const instruction ir = cells[pc];
     instruction air;
     instruction bir;
-    std::uint32_t a_addr = operand(cells, n, pc, word_a_mode(ir.word), ir.a_value, air);
-    std::uint32_t b_addr = operand(cells, n, pc, word_b_mode(ir.word), ir.b_value, bir);
-    const unsigned code = (ir.word >> WORD_MODIFIER_SHIFT) & 0xFFu;
-
-#define REDTRACE_OPCODE_CASES(OP)                                                  \
-    case (OP) * 8 + M_F: act<OP, M_F>(core, side, pc, a_addr, b_addr, air, bir); break;   \
-    case (OP) * 8 + M_A: act<OP, M_A>(core, side, pc, a_addr, b_addr, air, bir); break;   \
-    case (OP) * 8 + M_B: act<OP, M_B>(core, side, pc, a_addr, b_addr, air, bir); break;   \
-    case (OP) * 8 + M_AB: act<OP, M_AB>(core, side, pc, a_addr, b_addr, air, bir); break; \
-    case (OP) * 8 + M_BA: act<OP, M_BA>(core, side, pc, a_addr, b_addr, air, bir); break; \
-    case (OP) * 8 + M_X: act<OP, M_X>(core, side, pc, a_addr, b_addr, air, bir); break;   \
-    case (OP) * 8 + M_I: act<OP, M_I>(core, side, pc, a_addr, b_addr, air, bir); break;
-
-    switch (code) {
-        REDTRACE_OPCODE_CASES(OP_DAT)
-        REDTRACE_OPCODE_CASES(OP_SPL)
-        REDTRACE_OPCODE_CASES(OP_MOV)
-        REDTRACE_OPCODE_CASES(OP_DJN)
-        REDTRACE_OPCODE_CASES(OP_ADD)
-        REDTRACE_OPCODE_CASES(OP_JMZ)
-        REDTRACE_OPCODE_CASES(OP_SUB)
-        REDTRACE_OPCODE_CASES(OP_SEQ)
-        REDTRACE_OPCODE_CASES(OP_SNE)
-        REDTRACE_OPCODE_CASES(OP_SLT)
-        REDTRACE_OPCODE_CASES(OP_JMN)
-        REDTRACE_OPCODE_CASES(OP_JMP)
-        REDTRACE_OPCODE_CASES(OP_NOP)
-        REDTRACE_OPCODE_CASES(OP_MUL)
-        REDTRACE_OPCODE_CASES(OP_MOD)
-        REDTRACE_OPCODE_CASES(OP_DIV)
-        REDTRACE_OPCODE_CASES(OP_LDP)
-        REDTRACE_OPCODE_CASES(OP_STP)
-    default:
-        break;  // not reached for checked warriors: the process dies as under DAT
-    }
-#undef REDTRACE_OPCODE_CASES
-    return static_cast<std::uint8_t>(code);
+    std::uint32_t a_addr = operand<AM>(cells, n, pc, ir.a_value, air);
+    std::uint32_t b_addr = operand<BM>(cells, n, pc, ir.b_value, bir);
+    act<OP, M>(core, side, pc, a_addr, b_addr, air, bir);
+    return static_cast<std::uint8_t>(OP * 8 + M);
 }
+
+}  // namespace exec_detail
 
 }  // namespace redtrace
