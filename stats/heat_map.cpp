@@ -190,7 +190,8 @@ void write_heat_map(text_out& out, const trace_run& run, const std::vector<warri
     std::uint64_t high = cells.empty() ? 0 : *std::max_element(cells.begin(), cells.end());
 
     double extent = LABEL_SPACE + static_cast<double>(grid.side) * grid.cell;
-    double width = std::max(extent + 8, LABEL_SPACE + 420);
+    // Room for the legend: zero, the classes, and the "max" text after them.
+    double width = std::max(extent + 8, LABEL_SPACE + 28 + 12.0 * COLOR_CLASSES + 190);
     double height = extent + 16 + LEGEND_HEIGHT;
     text_put(out, "<figure>\n<figcaption>");
     put_html_escaped(out, title);
@@ -201,7 +202,10 @@ void write_heat_map(text_out& out, const trace_run& run, const std::vector<warri
         text_put_decimal(out, grid.bin);
         text_put(out, " warrior pairs)");
     }
-    text_put(out, "</figcaption>\n<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"heat\" id=\"");
+    // Cells large enough for it get a thin outline, so that zero (white) cells show as cells.
+    text_put(out, "</figcaption>\n<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"heat");
+    text_put(out, grid.cell >= 6 ? " outlined" : "");
+    text_put(out, "\" id=\"");
     text_put(out, id);
     text_put(out, "\"");
     put_attribute(out, "width", width);
@@ -215,7 +219,12 @@ void write_heat_map(text_out& out, const trace_run& run, const std::vector<warri
     text_put(out, "<text class=\"axis-name\" font-size=\"11\" x=\"4\" y=\"28\">columns: peer</text>\n");
     put_labels(out, rows, grid);
 
-    text_put(out, "<g class=\"cells\">\n");
+    text_put(out, "<rect class=\"frame\" fill=\"none\" stroke=\"#999\" stroke-width=\"1\"");
+    put_attribute(out, "x", LABEL_SPACE - 0.5);
+    put_attribute(out, "y", LABEL_SPACE - 0.5);
+    put_attribute(out, "width", static_cast<double>(grid.side) * grid.cell + 1);
+    put_attribute(out, "height", static_cast<double>(grid.side) * grid.cell + 1);
+    text_put(out, "/>\n<g class=\"cells\">\n");
     std::string cell_size;
     {
         text_out size;

@@ -12,9 +12,9 @@
 
 namespace redtrace {
 
-constexpr std::size_t HEAT_MAP_MAX_SIDE = 320;  // most cells along one side of the picture
+constexpr std::size_t HEAT_MAP_MAX_SIDE = 128;  // most cells along one side: bounds the DOM a browser lays out
 constexpr double HEAT_MAP_AREA = 640.0;         // pixels the cells fill along one side, at most
-constexpr double HEAT_MAP_MAX_CELL = 32.0;      // largest cell, pixels
+constexpr double HEAT_MAP_MAX_CELL = 40.0;      // largest cell, pixels
 constexpr double LABEL_PITCH = 12.0;            // least room between two shown labels, pixels
 
 // How n warriors map onto the cells: up to HEAT_MAP_MAX_SIDE warriors each have their own row

@@ -19,7 +19,9 @@ constexpr std::string_view STYLE =
     "table.totals th{text-align:left;font-weight:normal}\n"
     "table.totals td{text-align:right;font-variant-numeric:tabular-nums}\n"
     "svg text{fill:#222}\n"
-    ".heat .cell:hover{stroke:#d62728;stroke-width:1}\n"
+    ".maps{display:flex;flex-wrap:wrap;gap:0 32px}\n"
+    ".outlined .cell{stroke:#ccc;stroke-width:0.5}\n"
+    ".heat .cell:hover{stroke:#d62728;stroke-width:1.5}\n"
     ".chart .bar{fill:#3b6ea5}.chart .bar:hover{fill:#d62728}\n"
     ".axis line{stroke:#ddd;stroke-width:1}.axis text{fill:#666}\n";
 
@@ -63,9 +65,11 @@ void write_html_page(text_out& out, const trace_run& run, const std::vector<warr
     put_totals(out, run, rows);
     text_put(out, "<h2>Pair matrix</h2>\n<p>Row: the warrior that executed; column: the peer its "
                   "records were tagged with. Hover over a cell for its exact counts.</p>\n");
+    text_put(out, "<div class=\"maps\">\n");
     write_heat_map(out, run, rows, &pair_cell::djn_f, "DJN.F per warrior and peer", "heat-djn-f");
     write_heat_map(out, run, rows, &pair_cell::mov_i, "MOV.I per warrior and peer", "heat-mov-i");
-    text_put(out, "<h2>Executed instructions</h2>\n");
+    text_put(out, "</div>\n");
+    text_put(out, "<h2>Instructions</h2>\n");
     write_opcode_bars(out, run);
     text_put(out, "<h2>Warriors</h2>\n");
     write_warrior_bars(out, rows);

@@ -86,7 +86,7 @@ TEST(HeatMap, GridKeepsOneCellPerWarriorUpToTheLimitThenBinsIntoBlocks)
         std::size_t warriors, bin, side;
     };
     const grid_case cases[] = {{0, 1, 0}, {4, 1, 4}, {HEAT_MAP_MAX_SIDE, 1, HEAT_MAP_MAX_SIDE},
-                               {HEAT_MAP_MAX_SIDE + 1, 2, (HEAT_MAP_MAX_SIDE + 2) / 2}, {2000, 7, 286}};
+                               {HEAT_MAP_MAX_SIDE + 1, 2, (HEAT_MAP_MAX_SIDE + 2) / 2}, {2000, 16, 125}};
     for (const grid_case& c : cases) {
         SCOPED_TRACE(c.warriors);
         heat_map_grid grid = make_heat_map_grid(c.warriors);
@@ -101,7 +101,7 @@ TEST(HeatMap, GridKeepsOneCellPerWarriorUpToTheLimitThenBinsIntoBlocks)
 
 TEST(HeatMap, BinnedCellsSumTheirBlocks)
 {
-    std::size_t n = 3 * 214 + 1;  // bins of 3, the last one holding one warrior
+    std::size_t n = 3 * (2 * HEAT_MAP_MAX_SIDE / 3 + 1) + 1;  // bins of 3, the last one holding one warrior
     trace_run run;
     run.warrior_count = static_cast<std::uint32_t>(n);
     run.pair_matrix.assign(n * n, pair_cell{0, 0});
