@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "bench/byte_histogram.h"
-#include "report/trace_format.h"
+#include "tracefile/trace_format.h"
 #include "blockstream/block_format.h"
 
 namespace redtrace::bench {

@@ -23,7 +23,7 @@
 #include "bench/trace_pattern.h"
 #include "blockstream/block_writer.h"
 #include "blockstream/byte_totals.h"
-#include "report/trace_format.h"
+#include "tracefile/trace_format.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bench/byte_histogram.h"
-#include "report/trace_format.h"
+#include "tracefile/trace_format.h"
 #include "bench/trace_pattern.h"
 #include "blockstream/block_format.h"
 #include "blockstream/block_reader.h"

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <new>
 
 #include <libdeflate.h>
 #include <zlib.h>
@@ -14,32 +15,49 @@ namespace redtrace {
 
 compressed_scratch block_scratch;
 
-namespace {
-
-struct decompressor_free {
-    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+struct block_inflater {
+    libdeflate_decompressor* decompressor;
 };
 
-// One per thread, made on first use; null when it could not be allocated.
-libdeflate_decompressor* thread_decompressor()
+block_inflater* block_inflater_new()
 {
-    thread_local std::unique_ptr<libdeflate_decompressor, decompressor_free> decompressor(
-        libdeflate_alloc_decompressor());
-    return decompressor.get();
+    libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+    if (decompressor == nullptr) {
+        return nullptr;
+    }
+    return new (std::nothrow) block_inflater{decompressor};
 }
 
-}  // namespace
+void block_inflater_free(block_inflater* inflater)
+{
+    if (inflater != nullptr) {
+        libdeflate_free_decompressor(inflater->decompressor);
+        delete inflater;
+    }
+}
+
+block_inflater* block_thread_inflater()
+{
+    thread_local block_inflater_ptr inflater(block_inflater_new());
+    return inflater.get();
+}
+
+int block_uncompress(unsigned char* dest, std::uint64_t* dest_length, const unsigned char* source,
+                     std::uint64_t source_length)
+{
+    return block_uncompress(block_thread_inflater(), dest, dest_length, source, source_length);
+}
 
 // libdeflate inflates several times faster than zlib, but zlib stays the reference: a block
 // that libdeflate does not accept whole is decompressed again by uncompress(), whose verdict and
 // error code stand. libdeflate accepts only what zlib accepts, trailing bytes after the stream
 // included, and then produces the same bytes.
-int block_uncompress(unsigned char* dest, std::uint64_t* dest_length, const unsigned char* source,
-                     std::uint64_t source_length)
+int block_uncompress(block_inflater* inflater, unsigned char* dest, std::uint64_t* dest_length,
+                     const unsigned char* source, std::uint64_t source_length)
 {
-    if (libdeflate_decompressor* decompressor = thread_decompressor()) {
+    if (inflater != nullptr) {
         std::size_t produced = 0;
-        if (libdeflate_zlib_decompress(decompressor, source, source_length, dest, *dest_length, &produced) ==
+        if (libdeflate_zlib_decompress(inflater->decompressor, source, source_length, dest, *dest_length, &produced) ==
             LIBDEFLATE_SUCCESS) {
             *dest_length = produced;
             return Z_OK;

@@ -1,4 +1,4 @@
-// Constants of the compressed block format.
+// Constants of the compressed block format, and the little-endian field helpers of every file format here.
 //
 // A block is an 8-byte little-endian compressed length L followed by L bytes of one zlib
 // stream (RFC 1950) as zlib's one-shot compress() writes it at the default level. Blocks
@@ -22,6 +22,19 @@ constexpr const char* BLOCK_FAIL_WRITE_DATA = "c4";      // writer: compressed d
 constexpr const char* BLOCK_FAIL_LENGTH = "d1";          // reader: L above BLOCK_COMPRESSED_MAX
 constexpr const char* BLOCK_FAIL_TRUNCATED = "d2";       // reader: fewer than L bytes of data
 constexpr const char* BLOCK_FAIL_UNCOMPRESS = "d3";      // reader: uncompress() failed
+
+inline std::uint32_t load_u32_le(const unsigned char* p)
+{
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+inline void store_u32_le(unsigned char* p, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i) {
+        p[i] = static_cast<unsigned char>(value >> (8 * i));
+    }
+}
 
 inline std::uint64_t load_u64_le(const unsigned char* p)
 {

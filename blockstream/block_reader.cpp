@@ -1,42 +1,69 @@
-// The block reader.
+// The block reader: one block from a byte input, and the fatal stdio reader built on it.
 #include "blockstream/block_reader.h"
 
 #include <zlib.h>
 
-#include "blockstream/block_codec.h"
-#include "blockstream/block_format.h"
 #include "blockstream/byte_totals.h"
 
 namespace redtrace {
 
-bool block_read(block_reader& reader)
+block_result next_block(byte_input& input, block_inflater* inflater,
+                        std::span<unsigned char, BLOCK_COMPRESSED_MAX> dest)
 {
-    reader.produced = 0;
+    block_result result;
+    result.offset = input_offset(input);
 
     // compressed length: a missing or partial field is the end of the stream
-    unsigned char length_field[BLOCK_LENGTH_FIELD_SIZE];
-    if (std::fread(length_field, sizeof length_field, 1, reader.file) != 1) {
-        return false;
+    if (input_fill(input, BLOCK_LENGTH_FIELD_SIZE) < BLOCK_LENGTH_FIELD_SIZE) {
+        input.pos = input.end;
+        return result;
     }
-    block_scratch.length = load_u64_le(length_field);
-    if (block_scratch.length > BLOCK_COMPRESSED_MAX) {
-        block_fail(BLOCK_FAIL_LENGTH);
+    result.compressed_length = load_u64_le(input.buffer + input.pos);
+    input.pos += BLOCK_LENGTH_FIELD_SIZE;
+    result.kind = BLOCK_READ_FAILED;
+    if (result.compressed_length > BLOCK_COMPRESSED_MAX) {
+        result.code = BLOCK_FAIL_LENGTH;
+        return result;
     }
 
     // compressed data
-    if (std::fread(block_scratch.data, 1, block_scratch.length, reader.file) != block_scratch.length) {
-        block_fail(BLOCK_FAIL_TRUNCATED);
+    if (input_fill(input, result.compressed_length) < result.compressed_length) {
+        input.pos = input.end;
+        result.code = BLOCK_FAIL_TRUNCATED;
+        return result;
     }
-
     std::uint64_t produced = BLOCK_COMPRESSED_MAX;
-    int status = block_uncompress(reader.data, &produced, block_scratch.data, block_scratch.length);
+    int status = block_uncompress(inflater, dest.data(), &produced, input.buffer + input.pos, result.compressed_length);
+    input.pos += result.compressed_length;
     if (status != Z_OK) {
-        print_zlib_error(status);
-        block_fail(BLOCK_FAIL_UNCOMPRESS);
+        result.code = BLOCK_FAIL_UNCOMPRESS;
+        result.zlib_status = status;
+        return result;
     }
-    reader.produced = produced;
-    block_byte_totals.physical_bytes += block_scratch.length;
-    block_byte_totals.logical_bytes += produced;
+    result.kind = BLOCK_READ_DONE;
+    result.produced = produced;
+    return result;
+}
+
+bool block_read(block_reader& reader)
+{
+    reader.produced = 0;
+    byte_input input = input_from_stream(reader.file, block_scratch.data, sizeof block_scratch.data);
+    static_assert(sizeof block_scratch.data >= BLOCK_COMPRESSED_MAX);
+    block_result result = next_block(input, block_thread_inflater(), std::span<unsigned char, BLOCK_COMPRESSED_MAX>(reader.data));
+    block_scratch.length = result.compressed_length;
+    if (result.kind == BLOCK_READ_END) {
+        return false;
+    }
+    if (result.kind == BLOCK_READ_FAILED) {
+        if (result.zlib_status != Z_OK) {
+            print_zlib_error(result.zlib_status);
+        }
+        block_fail(result.code);
+    }
+    reader.produced = result.produced;
+    block_byte_totals.physical_bytes += result.compressed_length;
+    block_byte_totals.logical_bytes += result.produced;
     return true;
 }
 

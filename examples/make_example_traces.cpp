@@ -12,7 +12,7 @@
 
 #include "blockstream/block_writer.h"
 #include "common/names.h"
-#include "report/trace_format.h"
+#include "tracefile/trace_format.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "common/fatal.h"
+#include "report/run.h"
 #include "report/tallies.h"
 #include "report/trace_scan.h"
 
@@ -26,9 +27,12 @@ scan_context& analysis_context()
 int analyze_trace_file(const char* path)
 {
     scan_context& context = analysis_context();
-    scan_outcome outcome = scan_trace_file(context, path, trace_tallies.warrior_count);
+    scan_outcome outcome = scan_trace_file(context, path, trace_tallies.warrior_count, trace_tallies.pair_matrix);
     scan_context_merge(context);
-    print_scan_outcome(outcome, path);
+    if (!scan_failed(outcome)) {
+        return TRACE_OK;
+    }
+    print_trace_failure(scan_failure(0, outcome, trace_tallies.warrior_count), path);
     if (outcome.block_code != nullptr) {
         fatal_exit(1);
     }

@@ -23,17 +23,32 @@ struct trace_file_summary {
 
 // The first failing file in argument order, with everything either command prints of it.
 struct trace_failure {
-    std::size_t file_index;    // argument position of the failing file
-    int status;                // a trace_status, or 0 for a block failure
-    std::string block_code;    // "d1", "d2" or "d3" for a block failure, else empty
-    int zlib_status;           // d3: what zlib's uncompress() returned
-    std::uint32_t first;       // x7: position in the record; x11: bytes gathered
-    std::uint32_t second;      // x7: the code; x11: record_length
-    std::uint64_t offset;      // byte offset in the file where the fault lies
-    // For a person, without file name and offset, ending in the code in parentheses, e.g.
-    // "peer index 7 is not below the 4 trace files (x9)" or
-    // "block at offset 1234: zlib: incorrect data check (d3)"; with the OS's reason where
-    // there is one.
+    std::size_t file_index = 0;  // argument position of the failing file
+    int status = 0;              // a trace_status, or 0 for a block failure
+    std::string block_code;      // "d1", "d2" or "d3" for a block failure, else empty
+    int zlib_status = 0;         // d3: what zlib's uncompress() returned
+    std::uint32_t first = 0;     // x7: position in the record; x11: bytes gathered
+    std::uint32_t second = 0;    // x7: the code; x11: record_length
+    // Byte offset in the file where the fault lies: 0 for x3, x6 and x8; the peer_index field
+    // for x1 and x9; the record_length field for x4 and x5; the first byte of the record (its
+    // peer_index) for x7 and x11; the block's 8-byte length field for d1, d2 and d3.
+    std::uint64_t offset = 0;
+    int os_error = 0;              // x3, x1, x5: errno of the failed open or read, else 0
+    // For a person: one line without the file name and without a newline, ending in the code
+    // in parentheses. A fault inside a record or a block names that record's or block's offset.
+    //   x3  "cannot open: No such file or directory (x3)"
+    //   x6  "no whole 4-byte warrior index (x6)"
+    //   x8  "warrior index 9 is not below the 4 trace files (x8)"
+    //   x1  "read error where a record may begin: Is a directory (x1)"
+    //   x9  "peer index 7 is not below the 4 trace files (x9)"
+    //   x5  "the file ends before a whole record length (x5)", or "no whole record length:
+    //       <reason> (x5)" after a read error
+    //   x4  "record length 80001 is above 80000 (x4)"
+    //   x11 "record at offset 4: its blocks hold 3 bytes, its length says 10 (x11)"
+    //   x7  "record at offset 4: execution code 151 at position 5 is above 150 (x7)"
+    //   d1  "block at offset 12: compressed length 20000 is above 13213 (d1)"
+    //   d2  "block at offset 12: the file ends inside its 100 bytes of compressed data (d2)"
+    //   d3  "block at offset 12: zlib: data error (d3)" (zlib's zError text)
     std::string message;
 };
 

@@ -2,12 +2,14 @@
 #include "report/trace_scan.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include <zlib.h>
 
 #include "blockstream/block_codec.h"
+#include "blockstream/block_reader.h"
 #include "blockstream/byte_totals.h"
 #include "common/names.h"
 #include "report/tallies.h"
@@ -19,14 +21,23 @@ namespace {
 // Below this length a record is counted byte by byte; above it the per-record tables pay off.
 constexpr std::uint32_t SHORT_RECORD = 512;
 
-scan_outcome make_outcome(int status, std::uint32_t first = 0, std::uint32_t second = 0)
+scan_outcome make_outcome(int status, std::uint64_t offset, std::uint64_t value = 0)
 {
-    return scan_outcome{status, first, second, nullptr, Z_OK};
+    scan_outcome outcome;
+    outcome.status = status;
+    outcome.offset = offset;
+    outcome.value = value;
+    return outcome;
 }
 
-scan_outcome block_failure(const char* code, int zlib_status = Z_OK)
+scan_outcome block_failure(const char* code, std::uint64_t offset, std::uint64_t length, int zlib_status = Z_OK)
 {
-    return scan_outcome{TRACE_OK, 0, 0, code, zlib_status};
+    scan_outcome outcome;
+    outcome.block_code = code;
+    outcome.offset = offset;
+    outcome.value = length;
+    outcome.zlib_status = zlib_status;
+    return outcome;
 }
 
 void add_to_cell(std::uint64_t& counter, std::uint64_t amount)
@@ -102,94 +113,105 @@ long count_record(scan_context& context, const unsigned char* record, std::uint3
 // gathered or the stream ends. Sets *gathered; returns a block failure, or a null code.
 scan_outcome gather_record(scan_context& context, std::uint32_t length, std::uint32_t* gathered)
 {
-    trace_input& input = context.input;
     *gathered = 0;
     // The first block is read even for a record of length 0.
     do {
-        // compressed length: fewer than 8 bytes is the end of the stream, not an error
-        if (input_fill(input, BLOCK_LENGTH_FIELD_SIZE) < BLOCK_LENGTH_FIELD_SIZE) {
-            input.pos = input.end;
-            break;
-        }
-        std::uint64_t compressed_length = load_u64_le(input.buffer + input.pos);
-        input.pos += BLOCK_LENGTH_FIELD_SIZE;
-        if (compressed_length > BLOCK_COMPRESSED_MAX) {
-            return block_failure(BLOCK_FAIL_LENGTH);
-        }
-
-        // compressed data
-        if (input_fill(input, compressed_length) < compressed_length) {
-            return block_failure(BLOCK_FAIL_TRUNCATED);
-        }
         // Content past record_length is not kept but still counts towards the gathered size.
         unsigned char* dest = *gathered < length ? context.record.data() + *gathered : context.overflow.data();
-        std::uint64_t produced = BLOCK_COMPRESSED_MAX;
-        int status = block_uncompress(dest, &produced, input.buffer + input.pos, compressed_length);
-        if (status != Z_OK) {
-            return block_failure(BLOCK_FAIL_UNCOMPRESS, status);
+        block_result block = next_block(context.input, context.inflater.get(),
+                                        std::span<unsigned char, BLOCK_COMPRESSED_MAX>(dest, BLOCK_COMPRESSED_MAX));
+        if (block.kind == BLOCK_READ_END) {
+            break;
         }
-        input.pos += compressed_length;
-        context.physical_bytes += compressed_length;
-        context.logical_bytes += produced;
-        *gathered += static_cast<std::uint32_t>(produced);
+        if (block.kind == BLOCK_READ_FAILED) {
+            return block_failure(block.code, block.offset, block.compressed_length, block.zlib_status);
+        }
+        context.physical_bytes += block.compressed_length;
+        context.logical_bytes += block.produced;
+        *gathered += static_cast<std::uint32_t>(block.produced);
     } while (*gathered < length);
-    return make_outcome(TRACE_OK);
+    return scan_outcome{};
 }
 
 }  // namespace
 
-scan_outcome scan_trace_input(scan_context& context, std::uint32_t warrior_count)
+scan_outcome scan_trace_input(scan_context& context, std::uint32_t warrior_count, pair_cell* const* rows)
 {
-    trace_input& input = context.input;
+    byte_input& input = context.input;
     unsigned char field[TRACE_FIELD_SIZE];
+    std::uint64_t counted_before = context.instruction_count;
 
     // warrior_index
     if (input_read(input, field, sizeof field) != sizeof field) {
-        return make_outcome(TRACE_HEADER_MISSING);
+        return make_outcome(TRACE_HEADER_MISSING, 0);
     }
     std::uint32_t warrior_index = load_u32_le(field);
     if (warrior_index >= warrior_count) {
-        return make_outcome(TRACE_WARRIOR_OUT_OF_RANGE);
+        scan_outcome outcome = make_outcome(TRACE_WARRIOR_OUT_OF_RANGE, 0, warrior_index);
+        outcome.warrior_index = warrior_index;
+        return outcome;
     }
-    pair_cell* row = trace_tallies.pair_matrix[warrior_index];
+    pair_cell* row = rows[warrior_index];
 
+    scan_outcome outcome;
     for (;;) {
+        std::uint64_t record_offset = input_offset(input);
         // peer_index: the file may end here, and fewer than 4 stray bytes are ignored
         if (input_read(input, field, sizeof field) != sizeof field) {
-            return make_outcome(input.at_eof ? TRACE_OK : TRACE_READ_ERROR);
+            if (!input.at_eof) {
+                outcome = make_outcome(TRACE_READ_ERROR, record_offset);
+                outcome.os_error = input.error_number;
+            }
+            break;
         }
         std::uint32_t peer_index = load_u32_le(field);
         if (peer_index >= warrior_count) {
-            return make_outcome(TRACE_PEER_OUT_OF_RANGE);
+            outcome = make_outcome(TRACE_PEER_OUT_OF_RANGE, record_offset, peer_index);
+            break;
         }
 
         // record_length
         if (input_read(input, field, sizeof field) != sizeof field) {
-            return make_outcome(TRACE_LENGTH_MISSING);
+            outcome = make_outcome(TRACE_LENGTH_MISSING, record_offset + TRACE_FIELD_SIZE);
+            outcome.os_error = input.failed ? input.error_number : 0;
+            break;
         }
         std::uint32_t length = load_u32_le(field);
         if (length > MAX_RECORD_LENGTH) {
-            return make_outcome(TRACE_LENGTH_TOO_LARGE);
+            outcome = make_outcome(TRACE_LENGTH_TOO_LARGE, record_offset + TRACE_FIELD_SIZE, length);
+            break;
         }
 
         std::uint32_t gathered = 0;
-        scan_outcome blocks = gather_record(context, length, &gathered);
-        if (blocks.block_code != nullptr) {
-            return blocks;
+        outcome = gather_record(context, length, &gathered);
+        if (outcome.block_code != nullptr) {
+            break;
         }
         if (gathered != length) {
-            return make_outcome(TRACE_LENGTH_MISMATCH, gathered, length);
+            outcome = make_outcome(TRACE_LENGTH_MISMATCH, record_offset);
+            outcome.first = gathered;
+            outcome.second = length;
+            break;
         }
         long bad = count_record(context, context.record.data(), length, row[peer_index]);
         if (bad >= 0) {
-            return make_outcome(TRACE_BAD_CODE, static_cast<std::uint32_t>(bad), context.record[bad]);
+            outcome = make_outcome(TRACE_BAD_CODE, record_offset);
+            outcome.first = static_cast<std::uint32_t>(bad);
+            outcome.second = context.record[static_cast<std::size_t>(bad)];
+            break;
         }
     }
+    outcome.warrior_index = warrior_index;
+    outcome.instruction_count = context.instruction_count - counted_before;
+    return outcome;
 }
 
 void scan_context_init(scan_context& context)
 {
-    context.input = trace_input{-1, context.input_buffer.data(), context.input_buffer.size(), 0, 0, false, false};
+    context.input = input_from_fd(-1, context.input_buffer.data(), context.input_buffer.size());
+    if (context.inflater == nullptr) {
+        context.inflater.reset(block_inflater_new());
+    }
     context.histogram.fill(0);
     context.instruction_count = 0;
     context.checksum = 0;
@@ -197,12 +219,15 @@ void scan_context_init(scan_context& context)
     context.logical_bytes = 0;
 }
 
-scan_outcome scan_trace_file(scan_context& context, const char* path, std::uint32_t warrior_count)
+scan_outcome scan_trace_file(scan_context& context, const char* path, std::uint32_t warrior_count,
+                             pair_cell* const* rows)
 {
     if (!input_open(context.input, path)) {
-        return make_outcome(TRACE_CANNOT_OPEN);
+        scan_outcome outcome = make_outcome(TRACE_CANNOT_OPEN, 0);
+        outcome.os_error = errno;
+        return outcome;
     }
-    scan_outcome outcome = scan_trace_input(context, warrior_count);
+    scan_outcome outcome = scan_trace_input(context, warrior_count, rows);
     input_close(context.input);
     return outcome;
 }
@@ -219,31 +244,72 @@ void scan_context_merge(scan_context& context)
     scan_context_init(context);
 }
 
-void print_scan_outcome(const scan_outcome& outcome, const char* path)
+namespace {
+
+std::string scan_failure_message(const scan_outcome& outcome, std::uint32_t warrior_count)
 {
+    auto text = [](auto value) { return std::to_string(value); };
+    auto reason = [](int error) { return std::string(std::strerror(error != 0 ? error : EIO)); };
     if (outcome.block_code != nullptr) {
-        if (outcome.zlib_status != Z_OK) {
-            print_zlib_error(outcome.zlib_status);
+        std::string head = "block at offset " + text(outcome.offset) + ": ";
+        std::string tail = std::string(" (") + outcome.block_code + ")";
+        if (outcome.block_code == BLOCK_FAIL_LENGTH) {
+            return head + "compressed length " + text(outcome.value) + " is above " + text(BLOCK_COMPRESSED_MAX) + tail;
         }
-        print_block_failure(outcome.block_code);
-        return;
+        if (outcome.block_code == BLOCK_FAIL_TRUNCATED) {
+            return head + "the file ends inside its " + text(outcome.value) + " bytes of compressed data" + tail;
+        }
+        return head + "zlib: " + zError(outcome.zlib_status) + tail;
     }
+    std::string files = " is not below the " + text(warrior_count) + (warrior_count == 1 ? " trace file" : " trace files");
     switch (outcome.status) {
-    case TRACE_OK:
-        break;
     case TRACE_CANNOT_OPEN:
-        std::printf("%s: x3\n", path);
-        break;
-    case TRACE_BAD_CODE:
-        std::printf("%i = %i x7", static_cast<int>(outcome.first), static_cast<int>(outcome.second));
-        break;
+        return "cannot open: " + reason(outcome.os_error) + " (x3)";
+    case TRACE_HEADER_MISSING:
+        return "no whole 4-byte warrior index (x6)";
+    case TRACE_WARRIOR_OUT_OF_RANGE:
+        return "warrior index " + text(outcome.value) + files + " (x8)";
+    case TRACE_READ_ERROR:
+        return "read error where a record may begin: " + reason(outcome.os_error) + " (x1)";
+    case TRACE_PEER_OUT_OF_RANGE:
+        return "peer index " + text(outcome.value) + files + " (x9)";
+    case TRACE_LENGTH_MISSING:
+        return outcome.os_error != 0 ? "no whole record length: " + reason(outcome.os_error) + " (x5)"
+                                     : std::string("the file ends before a whole record length (x5)");
+    case TRACE_LENGTH_TOO_LARGE:
+        return "record length " + text(outcome.value) + " is above " + text(MAX_RECORD_LENGTH) + " (x4)";
     case TRACE_LENGTH_MISMATCH:
-        std::printf("read: %u != %u: x11", outcome.first, outcome.second);
-        break;
+        return "record at offset " + text(outcome.offset) + ": its blocks hold " + text(outcome.first) +
+               " bytes, its length says " + text(outcome.second) + " (x11)";
+    case TRACE_BAD_CODE:
+        return "record at offset " + text(outcome.offset) + ": execution code " + text(outcome.second) +
+               " at position " + text(outcome.first) + " is above 150 (x7)";
     default:
-        std::printf("x%d", outcome.status);
-        break;
+        return "";
     }
+}
+
+}  // namespace
+
+
+bool scan_failed(const scan_outcome& outcome)
+{
+    return outcome.status != TRACE_OK || outcome.block_code != nullptr;
+}
+
+trace_failure scan_failure(std::size_t file_index, const scan_outcome& outcome, std::uint32_t warrior_count)
+{
+    trace_failure failure;
+    failure.file_index = file_index;
+    failure.status = outcome.block_code != nullptr ? TRACE_OK : outcome.status;
+    failure.block_code = outcome.block_code != nullptr ? outcome.block_code : "";
+    failure.zlib_status = outcome.zlib_status;
+    failure.first = outcome.first;
+    failure.second = outcome.second;
+    failure.offset = outcome.offset;
+    failure.os_error = outcome.os_error;
+    failure.message = scan_failure_message(outcome, warrior_count);
+    return failure;
 }
 
 }  // namespace redtrace

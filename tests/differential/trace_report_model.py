@@ -6,7 +6,7 @@ set and compares standard output, standard error and exit status exactly with wh
 says. The model reads the files one after another with Python's zlib binding; it knows
 nothing of the command's threads, buffers or fast paths.
 
-    trace_report_model.py --binary build/report/trace-report --cases 300 --seed 1
+    trace_report_model.py --binary build/programs/trace_report/trace-report --cases 300 --seed 1
 """
 import argparse
 import os

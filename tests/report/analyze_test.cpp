@@ -157,7 +157,7 @@ TEST(Analyze, ReadErrorWhereARecordMayBeginIsX1)
     std::memset(context->input.buffer, 0, 4);
     context->input.end = 4;
     ASSERT_TRUE(init_tallies(1));
-    scan_outcome outcome = scan_trace_input(*context, 1);
+    scan_outcome outcome = scan_trace_input(*context, 1, trace_tallies.pair_matrix);
     ::close(context->input.fd);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.block_code, nullptr);
