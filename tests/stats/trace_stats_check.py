@@ -246,6 +246,9 @@ def main():
     for files, culprit, code in BAD_SETS:
         check_bad_set(args.stats, args.report, files, culprit, code, args.fixtures)
 
+    status, out, err = run(args.stats, ["--version"], args.fixtures)
+    check(status == 0 and re.fullmatch(rb"trace-stats \S+\n", out) and err == b"", "--version prints one line")
+
     work = tempfile.mkdtemp(prefix="trace_stats_check_")
     try:
         check_hostile_names(args.stats, work)
