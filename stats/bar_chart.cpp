@@ -253,7 +253,7 @@ void write_warrior_bars(text_out& out, const std::vector<warrior_row>& rows)
         text_put(out, ") rotate(-60)\"><title>");
         put_html_escaped(out, rows[r].label);
         text_put(out, "</title>");
-        put_html_escaped(out, shorten_text(valid_utf8(rows[r].label), LABEL_CHARACTERS, "\xE2\x80\xA6"));
+        put_html_escaped(out, shorten_text_keep_end(valid_utf8(rows[r].label), LABEL_CHARACTERS, "\xE2\x80\xA6"));
         text_put(out, "</text>\n");
     }
     text_put(out, "</g>\n</svg>\n</figure>\n");

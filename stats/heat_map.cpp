@@ -52,7 +52,7 @@ std::string short_label(const std::vector<warrior_row>& rows, const heat_map_gri
 {
     std::size_t first = g * grid.bin;
     std::string text = valid_utf8(rows[first].label);
-    return shorten_text(text, LABEL_CHARACTERS, "\xE2\x80\xA6");
+    return shorten_text_keep_end(text, LABEL_CHARACTERS, "\xE2\x80\xA6");
 }
 
 void put_labels(text_out& out, const std::vector<warrior_row>& rows, const heat_map_grid& grid)

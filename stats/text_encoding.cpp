@@ -142,6 +142,27 @@ std::string shorten_text(std::string_view text, std::size_t max_characters, std:
     return std::string(text.substr(0, end)) + std::string(ellipsis);
 }
 
+std::string shorten_text_keep_end(std::string_view text, std::size_t max_characters, std::string_view ellipsis)
+{
+    std::size_t characters = character_count(text);
+    if (characters <= max_characters) {
+        return std::string(text);
+    }
+    std::size_t ellipsis_characters = character_count(ellipsis);
+    std::size_t keep = max_characters > ellipsis_characters ? max_characters - ellipsis_characters : 0;
+    std::size_t skip = characters - keep;
+    std::size_t start = 0;
+    for (std::size_t seen = 0; start < text.size(); ++start) {
+        if (!continuation(static_cast<unsigned char>(text[start]))) {
+            if (seen == skip) {
+                break;
+            }
+            ++seen;
+        }
+    }
+    return std::string(ellipsis) + std::string(text.substr(start));
+}
+
 void put_html_escaped(text_out& out, std::string_view text)
 {
     for_each_sequence(text, [&](std::string_view piece, bool valid) {

@@ -24,6 +24,9 @@ std::string printable(std::string_view text);
 // and ending in `ellipsis` (counted in the limit as one character each) when it was longer.
 std::string shorten_text(std::string_view text, std::size_t max_characters, std::string_view ellipsis);
 
+// The same, keeping the end of `text` (where a path holds its file name): `ellipsis` first.
+std::string shorten_text_keep_end(std::string_view text, std::size_t max_characters, std::string_view ellipsis);
+
 // Code points in the valid UTF-8 `text`.
 std::size_t character_count(std::string_view text);
 

@@ -19,7 +19,7 @@ std::size_t display_width(std::string_view text)
 // The label for a column of SUMMARY_LABEL_WIDTH.
 std::string column_label(std::string_view label)
 {
-    return shorten_text(printable(label), SUMMARY_LABEL_WIDTH, "...");
+    return shorten_text_keep_end(printable(label), SUMMARY_LABEL_WIDTH, "...");
 }
 
 std::size_t decimal_width(std::uint64_t value)

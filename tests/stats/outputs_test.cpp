@@ -147,7 +147,7 @@ TEST(TextSummary, ListsOnlyTheTenMostExecutedAndCutsLongLabels)
         run.histogram[exec_code(opcode, modifier)] = code + 1;
         run.instruction_count += code + 1;
     }
-    std::string long_name(60, 'n');
+    std::string long_name = std::string(60, 'n') + "end.trc";
     const char* paths[] = {long_name.c_str()};
     text_out out;
     write_text_summary(out, run, make_warrior_rows(run, paths));
@@ -156,9 +156,9 @@ TEST(TextSummary, ListsOnlyTheTenMostExecutedAndCutsLongLabels)
     EXPECT_NE(text.find("  DAT.B    3"), std::string::npos);
     EXPECT_EQ(text.find("  DAT.A    2"), std::string::npos);
     EXPECT_EQ(text.find("  DAT.F    1"), std::string::npos);
-    std::string shown = std::string(SUMMARY_LABEL_WIDTH - 3, 'n') + "...";
+    std::string shown = "..." + std::string(SUMMARY_LABEL_WIDTH - 10, 'n') + "end.trc";
     EXPECT_NE(text.find("  " + shown + "      0      0"), std::string::npos);
-    EXPECT_EQ(text.find(std::string(SUMMARY_LABEL_WIDTH - 2, 'n')), std::string::npos);
+    EXPECT_EQ(text.find(std::string(SUMMARY_LABEL_WIDTH - 9, 'n')), std::string::npos);
 }
 
 }  // namespace
