@@ -150,8 +150,9 @@ void write_opcode_bars(text_out& out, const trace_run& run)
     text_put(out, scale.logarithmic ? " (log scale)" : "");
     text_put(out, "</figcaption>\n");
     put_svg_open(out, "opcode-bars", width, height);
-    put_horizontal_axis(out, scale, NAME_SPACE, BAR_LENGTH, top, height - 4);
-    if (bars.empty()) {
+    if (!bars.empty()) {
+        put_horizontal_axis(out, scale, NAME_SPACE, BAR_LENGTH, top, height - 4);
+    } else {
         text_put(out, "<text");
         put_attribute(out, "x", NAME_SPACE + 4);
         put_attribute(out, "y", top + 12);
