@@ -14,11 +14,7 @@ namespace {
 
 scan_context& analysis_context()
 {
-    static std::unique_ptr<scan_context> context = [] {
-        auto created = std::make_unique<scan_context>();
-        scan_context_init(*created);
-        return created;
-    }();
+    static std::unique_ptr<scan_context> context = std::make_unique<scan_context>();
     return *context;
 }
 
@@ -29,14 +25,14 @@ int analyze_trace_file(const char* path)
     scan_context& context = analysis_context();
     scan_outcome outcome = scan_trace_file(context, path, trace_tallies.warrior_count, trace_tallies.pair_matrix);
     scan_context_merge(context);
-    if (!scan_failed(outcome)) {
+    if (!outcome.error) {
         return TRACE_OK;
     }
-    print_trace_failure(scan_failure(0, outcome, trace_tallies.warrior_count), path);
-    if (outcome.block_code != nullptr) {
+    print_trace_failure(scan_failure(0, *outcome.error), path);
+    if (!outcome.error->block_code.empty()) {
         fatal_exit(1);
     }
-    return outcome.status;
+    return outcome.error->status;
 }
 
 }  // namespace redtrace

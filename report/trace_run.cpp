@@ -67,7 +67,7 @@ void scan_files(run_state& state, scan_context& context)
             continue;
         }
         state.outcomes[i] = scan_trace_file(context, state.paths[i], state.warrior_count, state.rows);
-        if (scan_failed(state.outcomes[i])) {
+        if (state.outcomes[i].error) {
             std::size_t current = state.first_failure.load();
             while (i < current && !state.first_failure.compare_exchange_weak(current, i)) {
             }
@@ -79,10 +79,10 @@ void scan_files(run_state& state, scan_context& context)
 void merge_counts(trace_run& run, const scan_context& context)
 {
     for (unsigned code = 0; code < EXEC_CODE_LIMIT; ++code) {
-        run.histogram[code] += context.histogram[code];
+        run.histogram[code] += context.counts.histogram[code];
     }
-    run.instruction_count += context.instruction_count;
-    run.checksum += context.checksum;
+    run.instruction_count += context.counts.instruction_count;
+    run.checksum += context.counts.checksum;
     run.physical_bytes += context.physical_bytes;
     run.logical_bytes += context.logical_bytes;
 }
@@ -125,7 +125,6 @@ status run_trace_files(std::span<const char* const> paths, trace_run& run)
     std::vector<std::unique_ptr<scan_context>> contexts;
     for (std::size_t t = 0; t < thread_count; ++t) {
         contexts.push_back(std::make_unique<scan_context>());
-        scan_context_init(*contexts.back());
     }
     std::vector<std::thread> threads;
     for (std::size_t t = 1; t < thread_count; ++t) {
@@ -142,8 +141,8 @@ status run_trace_files(std::span<const char* const> paths, trace_run& run)
         }
         const scan_outcome& outcome = state.outcomes[i];
         run.files[i] = trace_file_summary{outcome.warrior_index, outcome.instruction_count};
-        if (scan_failed(outcome)) {
-            run.failure = scan_failure(i, outcome, run.warrior_count);
+        if (outcome.error) {
+            run.failure = scan_failure(i, *outcome.error);
             break;
         }
     }

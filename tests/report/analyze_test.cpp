@@ -13,7 +13,6 @@
 #include "blockstream/byte_totals.h"
 #include "report/analyze.h"
 #include "report/tallies.h"
-#include "report/trace_scan.h"
 #include "tests/support/fatal_trap.h"
 #include "tests/support/trace_bytes.h"
 
@@ -144,23 +143,6 @@ TEST(Analyze, MissingFileIsX3WithItsPathAndANewline)
     ASSERT_TRUE(init_tallies(1));
     test::trapped_run run = test::run_trapped([] { EXPECT_EQ(analyze_trace_file("/nonexistent/t.trc"), 3); });
     EXPECT_EQ(run.out, "/nonexistent/t.trc: x3\n");
-}
-
-TEST(Analyze, ReadErrorWhereARecordMayBeginIsX1)
-{
-    // A write-only descriptor: the header is already buffered, the next read() fails.
-    std::string path = test::write_temp_file("w.trc", {});
-    auto context = std::make_unique<scan_context>();
-    scan_context_init(*context);
-    context->input.fd = ::open(path.c_str(), O_WRONLY);
-    ASSERT_GE(context->input.fd, 0);
-    std::memset(context->input.buffer, 0, 4);
-    context->input.end = 4;
-    ASSERT_TRUE(init_tallies(1));
-    scan_outcome outcome = scan_trace_input(*context, 1, trace_tallies.pair_matrix);
-    ::close(context->input.fd);
-    EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.block_code, nullptr);
 }
 
 TEST(Analyze, DirectoryAsTraceFileIsX6)

@@ -1,0 +1,224 @@
+// Reading trace files record by record.
+#include "tracefile/trace_reader.h"
+
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "blockstream/block_reader.h"
+#include "common/names.h"
+
+namespace redtrace {
+
+namespace {
+
+constexpr std::size_t INPUT_CAPACITY = 1 << 19;  // read buffer of one reader, bytes
+
+// Records the error, closes the file, returns false.
+bool fail(trace_reader& reader, trace_read_error error)
+{
+    error.file = reader.file;
+    error.message = trace_error_message(error, reader.warrior_count);
+    reader.error = std::move(error);
+    trace_reader_close(reader);
+    return false;
+}
+
+trace_read_error trace_error(int status, std::uint64_t offset, std::uint64_t value = 0)
+{
+    trace_read_error error;
+    error.status = status;
+    error.offset = offset;
+    error.value = value;
+    return error;
+}
+
+std::string reason(int error)
+{
+    return std::strerror(error != 0 ? error : EIO);
+}
+
+}  // namespace
+
+std::string trace_error_message(const trace_read_error& error, std::uint32_t warrior_count)
+{
+    auto text = [](auto value) { return std::to_string(value); };
+    if (!error.block_code.empty()) {
+        std::string head = "block at offset " + text(error.offset) + ": ";
+        std::string tail = " (" + error.block_code + ")";
+        if (error.block_code == BLOCK_FAIL_LENGTH) {
+            return head + "compressed length " + text(error.value) + " is above " + text(BLOCK_COMPRESSED_MAX) + tail;
+        }
+        if (error.block_code == BLOCK_FAIL_TRUNCATED) {
+            return head + "the file ends inside its " + text(error.value) + " bytes of compressed data" + tail;
+        }
+        return head + "zlib: " + zError(error.zlib_status) + tail;
+    }
+    std::string files = " is not below the " + text(warrior_count) + (warrior_count == 1 ? " trace file" : " trace files");
+    switch (error.status) {
+    case TRACE_CANNOT_OPEN:
+        return "cannot open: " + reason(error.os_error) + " (x3)";
+    case TRACE_HEADER_MISSING:
+        return "no whole 4-byte warrior index (x6)";
+    case TRACE_WARRIOR_OUT_OF_RANGE:
+        return "warrior index " + text(error.value) + files + " (x8)";
+    case TRACE_READ_ERROR:
+        return "read error where a record may begin: " + reason(error.os_error) + " (x1)";
+    case TRACE_PEER_OUT_OF_RANGE:
+        return "peer index " + text(error.value) + files + " (x9)";
+    case TRACE_LENGTH_MISSING:
+        return error.os_error != 0 ? "no whole record length: " + reason(error.os_error) + " (x5)"
+                                   : std::string("the file ends before a whole record length (x5)");
+    case TRACE_LENGTH_TOO_LARGE:
+        return "record length " + text(error.value) + " is above " + text(MAX_RECORD_LENGTH) + " (x4)";
+    case TRACE_LENGTH_MISMATCH:
+        return "record at offset " + text(error.offset) + ": its blocks hold " + text(error.first) +
+               " bytes, its length says " + text(error.second) + " (x11)";
+    case TRACE_BAD_CODE:
+        return "record at offset " + text(error.offset) + ": execution code " + text(error.second) +
+               " at position " + text(error.first) + " is above 150 (x7)";
+    default:
+        return "";
+    }
+}
+
+status trace_read_status(const trace_read_error& error)
+{
+    int code = error.block_code.empty() ? error.status : 100 + (error.block_code.back() - '0');
+    return status_error(code, error.file + ": " + error.message);
+}
+
+status trace_reader_open(trace_reader& reader, const char* path, std::uint32_t warrior_count)
+{
+    trace_reader_close(reader);
+    if (reader.input_buffer.empty()) {
+        reader.input_buffer.resize(INPUT_CAPACITY);
+        reader.record.resize(MAX_RECORD_LENGTH + BLOCK_COMPRESSED_MAX);
+        reader.overflow.resize(BLOCK_COMPRESSED_MAX);
+    }
+    if (reader.inflater == nullptr) {
+        reader.inflater.reset(block_inflater_new());
+    }
+    reader.file = path;
+    reader.warrior_count = warrior_count;
+    reader.warrior_index = 0;
+    reader.physical_bytes = 0;
+    reader.logical_bytes = 0;
+    reader.error.reset();
+    reader.input = input_from_fd(-1, reader.input_buffer.data(), reader.input_buffer.size());
+    if (!input_open(reader.input, path)) {
+        trace_read_error error = trace_error(TRACE_CANNOT_OPEN, 0);
+        error.os_error = errno;
+        fail(reader, std::move(error));
+        return trace_read_status(*reader.error);
+    }
+    reader.at_end = false;
+
+    // warrior_index
+    unsigned char field[TRACE_FIELD_SIZE];
+    if (input_read(reader.input, field, sizeof field) != sizeof field) {
+        fail(reader, trace_error(TRACE_HEADER_MISSING, 0));
+        return trace_read_status(*reader.error);
+    }
+    reader.warrior_index = load_u32_le(field);
+    if (reader.warrior_index >= warrior_count) {
+        fail(reader, trace_error(TRACE_WARRIOR_OUT_OF_RANGE, 0, reader.warrior_index));
+        return trace_read_status(*reader.error);
+    }
+    return status_ok();
+}
+
+bool trace_reader_next(trace_reader& reader, trace_record& record)
+{
+    if (reader.at_end) {
+        return false;
+    }
+    byte_input& input = reader.input;
+    unsigned char field[TRACE_FIELD_SIZE];
+    std::uint64_t record_offset = input_offset(input);
+
+    // peer_index: the file may end here, and fewer than 4 stray bytes are ignored
+    if (input_read(input, field, sizeof field) != sizeof field) {
+        if (input.at_eof) {
+            trace_reader_close(reader);
+            return false;
+        }
+        trace_read_error error = trace_error(TRACE_READ_ERROR, record_offset);
+        error.os_error = input.error_number;
+        return fail(reader, std::move(error));
+    }
+    std::uint32_t peer_index = load_u32_le(field);
+    if (peer_index >= reader.warrior_count) {
+        return fail(reader, trace_error(TRACE_PEER_OUT_OF_RANGE, record_offset, peer_index));
+    }
+
+    // record_length
+    if (input_read(input, field, sizeof field) != sizeof field) {
+        trace_read_error error = trace_error(TRACE_LENGTH_MISSING, record_offset + TRACE_FIELD_SIZE);
+        error.os_error = input.failed ? input.error_number : 0;
+        return fail(reader, std::move(error));
+    }
+    std::uint32_t length = load_u32_le(field);
+    if (length > MAX_RECORD_LENGTH) {
+        return fail(reader, trace_error(TRACE_LENGTH_TOO_LARGE, record_offset + TRACE_FIELD_SIZE, length));
+    }
+
+    // blocks: the first is read even for a record of length 0
+    std::uint32_t gathered = 0;
+    do {
+        unsigned char* dest = gathered < length ? reader.record.data() + gathered : reader.overflow.data();
+        block_result block = next_block(input, reader.inflater.get(),
+                                        std::span<unsigned char, BLOCK_COMPRESSED_MAX>(dest, BLOCK_COMPRESSED_MAX));
+        if (block.kind == BLOCK_READ_END) {
+            break;
+        }
+        if (block.kind == BLOCK_READ_FAILED) {
+            trace_read_error error = trace_error(TRACE_OK, block.offset, block.compressed_length);
+            error.block_code = block.code;
+            error.zlib_status = block.zlib_status;
+            return fail(reader, std::move(error));
+        }
+        reader.physical_bytes += block.compressed_length;
+        reader.logical_bytes += block.produced;
+        // Content past record_length still counts towards the gathered size.
+        gathered += static_cast<std::uint32_t>(block.produced);
+    } while (gathered < length);
+    if (gathered != length) {
+        trace_read_error error = trace_error(TRACE_LENGTH_MISMATCH, record_offset);
+        error.first = gathered;
+        error.second = length;
+        return fail(reader, std::move(error));
+    }
+
+    const std::uint8_t* codes = reader.record.data();
+    if (reader.check_codes) {
+        // One branch-free pass over the record, and a search only when it holds a bad code.
+        std::uint8_t highest = 0;
+        for (std::uint32_t i = 0; i < length; ++i) {
+            highest = codes[i] > highest ? codes[i] : highest;
+        }
+        if (highest >= EXEC_CODE_LIMIT) {
+            std::uint32_t i = 0;
+            while (codes[i] < EXEC_CODE_LIMIT) {
+                ++i;
+            }
+            trace_read_error error = trace_error(TRACE_BAD_CODE, record_offset);
+            error.first = i;
+            error.second = codes[i];
+            return fail(reader, std::move(error));
+        }
+    }
+    record.peer_index = peer_index;
+    record.codes = std::span<const std::uint8_t>(codes, length);
+    record.offset = record_offset;
+    return true;
+}
+
+void trace_reader_close(trace_reader& reader)
+{
+    input_close(reader.input);
+    reader.at_end = true;
+}
+
+}  // namespace redtrace
