@@ -186,6 +186,10 @@ def check_hostile_names(stats, work):
     status, out, err = run(stats, names, work)
     lines = out.decode("utf-8").split("\n")
     check(status == 0 and any("new\\nline.trc" in line for line in lines), "summary shows a newline as \\n")
+    # A failing file's name stays on one line of standard error.
+    status, out, err = run(stats, ["gone\n<b>.trc"], work)
+    check(status == 1 and out == b"" and err == b"trace-stats: gone\\n<b>.trc: offset 0: cannot open: "
+          b"No such file or directory (x3)\n", f"a missing file with a newline in its name: {err!r}")
 
 
 # Bad sets: the arguments, the file that fails first, the code trace-report reports for it.
