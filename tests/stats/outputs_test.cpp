@@ -9,31 +9,11 @@
 namespace redtrace {
 namespace {
 
-// Two warriors given in reverse order, a hostile name, full 64-bit counters, an unnamed code.
-trace_run two_warrior_run()
-{
-    trace_run run = test::make_run({1, 0});
-    run.files[0].instruction_count = 7;
-    run.files[1].instruction_count = UINT64_MAX - 10;
-    test::cell(run, 0, 1) = {UINT64_MAX, 0};
-    test::cell(run, 1, 1) = {2, 3};
-    run.histogram[exec_code(2, 6)] = 3;          // MOV.I
-    run.histogram[exec_code(3, 0)] = 2;          // DJN.F
-    run.histogram[exec_code(17, 4)] = 1;         // STP.BA
-    run.histogram[exec_code(1, 7)] = 5;          // no name: modifier 7
-    run.histogram[150] = 4;                      // no name: opcode 18
-    run.instruction_count = 15;
-    run.checksum = 4294967295u;
-    run.physical_bytes = 123;
-    run.logical_bytes = UINT64_MAX;
-    return run;
-}
-
-const char* const TWO_PATHS[] = {"b.trc", "<a>,\"x\"\n.trc"};
+const auto& TWO_PATHS = test::FULL_RANGE_PATHS;
 
 TEST(StatsJson, WritesEveryMemberWithFull64BitIntegersAndEscapedPaths)
 {
-    trace_run run = two_warrior_run();
+    trace_run run = test::full_range_run();
     text_out out;
     write_stats_json(out, run, TWO_PATHS, make_warrior_rows(run, TWO_PATHS));
     EXPECT_EQ(out.buffer,
@@ -82,7 +62,7 @@ TEST(StatsJson, NoFilesGivesEmptyArraysAndZeroes)
 
 TEST(StatsCsv, EachTableWithHeaderQuotingAndCrlf)
 {
-    trace_run run = two_warrior_run();
+    trace_run run = test::full_range_run();
     std::vector<warrior_row> rows = make_warrior_rows(run, TWO_PATHS);
     struct csv_case {
         const char* name;
@@ -114,7 +94,7 @@ TEST(StatsCsv, EachTableWithHeaderQuotingAndCrlf)
 
 TEST(TextSummary, TotalsTopInstructionsByCountAndWarriorSums)
 {
-    trace_run run = two_warrior_run();
+    trace_run run = test::full_range_run();
     text_out out;
     write_text_summary(out, run, make_warrior_rows(run, TWO_PATHS));
     EXPECT_EQ(out.buffer,

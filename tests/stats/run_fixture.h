@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/names.h"
 #include "report/trace_run.h"
 
 namespace redtrace::test {
@@ -28,6 +29,29 @@ inline pair_cell& cell(trace_run& run, std::size_t warrior, std::size_t peer)
 {
     return run.pair_matrix[warrior * run.warrior_count + peer];
 }
+
+// Two warriors given in reverse order, a hostile name, full 64-bit counters, an unnamed code.
+inline trace_run full_range_run()
+{
+    trace_run run = make_run({1, 0});
+    run.files[0].instruction_count = 7;
+    run.files[1].instruction_count = UINT64_MAX - 10;
+    test::cell(run, 0, 1) = {UINT64_MAX, 0};
+    test::cell(run, 1, 1) = {2, 3};
+    run.histogram[exec_code(2, 6)] = 3;          // MOV.I
+    run.histogram[exec_code(3, 0)] = 2;          // DJN.F
+    run.histogram[exec_code(17, 4)] = 1;         // STP.BA
+    run.histogram[exec_code(1, 7)] = 5;          // no name: modifier 7
+    run.histogram[150] = 4;                      // no name: opcode 18
+    run.instruction_count = 15;
+    run.checksum = 4294967295u;
+    run.physical_bytes = 123;
+    run.logical_bytes = UINT64_MAX;
+    return run;
+}
+
+// The paths of full_range_run's files, the second one hostile.
+inline const char* const FULL_RANGE_PATHS[] = {"b.trc", "<a>,\"x\"\n.trc"};
 
 // Occurrences of `needle` in `text`.
 inline std::size_t count_of(std::string_view text, std::string_view needle)
