@@ -390,5 +390,123 @@ TEST_F(HostileInputs, FifoAsLoadFileIsReadAsItArrives)
     EXPECT_EQ(result.err, "");
 }
 
+
+// ---- trace-stats: the same checks as trace-report, told as one line on standard error
+
+// The code at the end of trace-report's diagnostic ("x6", "PATH: x3\n", "\ncompress ERROR: d1\n").
+std::string report_code(const child_result& report)
+{
+    std::string text = report.out + report.err;
+    while (!text.empty() && text.back() == '\n') {
+        text.pop_back();
+    }
+    std::size_t start = text.find_last_of(" \n");
+    return text.substr(start == std::string::npos ? 0 : start + 1);
+}
+
+// trace-stats fails where trace-report fails, with its code, in one line naming the file.
+void expect_same_failure(const child_result& report, const child_result& stats, const std::string& culprit)
+{
+    EXPECT_EQ(report.status, 1);
+    EXPECT_EQ(stats.status, report.status);
+    EXPECT_EQ(stats.out, "");
+    std::string code = report_code(report);
+    std::string head = "trace-stats: " + culprit + ": offset ";
+    EXPECT_TRUE(stats.err.starts_with(head)) << stats.err;
+    EXPECT_TRUE(stats.err.ends_with(" (" + code + ")\n")) << stats.err << " vs " << code;
+    EXPECT_EQ(stats.err.find('\n'), stats.err.size() - 1) << stats.err;
+}
+
+TEST_F(HostileInputs, TraceStatsFailsLikeTraceReportOnHostileFiles)
+{
+    bytes block_of_16_exabytes;
+    test::append_u64(block_of_16_exabytes, ~std::uint64_t{0});
+    bytes block_cut_short;
+    test::append_u64(block_cut_short, 13213);
+    block_cut_short.insert(block_cut_short.end(), 10, 0x78);
+    struct hostile_case {
+        const char* name;
+        bytes content;
+    };
+    const hostile_case cases[] = {
+        {"warrior_index_4G", u32(0xFFFFFFFF)},
+        {"peer_index_4G", concat({u32(0), u32(0xFFFFFFFF), u32(1)})},
+        {"record_length_4G", concat({u32(0), u32(0), u32(0xFFFFFFFF)})},
+        {"block_16E", concat({u32(0), u32(0), u32(80000), block_of_16_exabytes})},
+        {"block_cut_short", concat({u32(0), u32(0), u32(80000), block_cut_short})},
+    };
+    write_file(path("good.trc"), as_string(concat({u32(0)})));
+    for (const hostile_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(path(c.name), as_string(c.content));
+        std::vector<std::string> args{path(c.name), path("missing.trc")};
+        expect_same_failure(run(TRACE_REPORT_PATH, args), run(TRACE_STATS_PATH, args), path(c.name));
+    }
+    // A directory opens but cannot be read; the missing file after it is never reached.
+    fs::create_directory(path("folder.trc"));
+    std::vector<std::string> args{path("good.trc"), path("folder.trc"), path("missing.trc")};
+    expect_same_failure(run(TRACE_REPORT_PATH, args), run(TRACE_STATS_PATH, {"--html", args[0], args[1], args[2]}),
+                        path("folder.trc"));
+}
+
+TEST_F(HostileInputs, TraceStatsGivesTheOsReasonForAnUnreadableFile)
+{
+    write_file(path("locked.trc"), as_string(good_trace()));
+    fs::permissions(path("locked.trc"), fs::perms::none);
+    child_options options;
+    options.as_nobody = ::geteuid() == 0;
+    child_result stats = run(TRACE_STATS_PATH, {"--json", path("locked.trc")}, options);
+    if (stats.status == 125) {
+        GTEST_SKIP() << "running as root, and cannot switch to user nobody to make chmod 000 bite";
+    }
+    EXPECT_EQ(stats.status, 1);
+    EXPECT_EQ(stats.out, "");
+    EXPECT_EQ(stats.err, "trace-stats: " + path("locked.trc") + ": offset 0: cannot open: Permission denied (x3)\n");
+}
+
+TEST_F(HostileInputs, TraceStatsReadsAFifoCutShortLikeARegularFile)
+{
+    bytes whole = good_trace();
+    std::string cut(whole.begin(), whole.begin() + static_cast<long>(whole.size() - 5));
+    write_file(path("trace"), cut);
+    child_result expected = run(TRACE_STATS_PATH, {path("trace")});
+    fs::remove(path("trace"));
+    ASSERT_EQ(::mkfifo(path("trace").c_str(), 0600), 0);
+    std::thread writer([&] {
+        int fd = ::open(path("trace").c_str(), O_WRONLY);
+        EXPECT_EQ(::write(fd, cut.data(), cut.size()), static_cast<ssize_t>(cut.size()));
+        ::close(fd);
+    });
+    child_result through_fifo = run(TRACE_STATS_PATH, {path("trace")});
+    writer.join();
+    EXPECT_EQ(expected.status, 1);
+    EXPECT_TRUE(expected.err.ends_with("(d2)\n")) << expected.err;
+    EXPECT_EQ(through_fifo.status, expected.status);
+    EXPECT_EQ(through_fifo.out, expected.out);
+    EXPECT_EQ(through_fifo.err, expected.err);
+}
+
+// A thousand files under a limit of 16 open files: one CSV row per warrior, each file's
+// instructions in its row.
+TEST_F(HostileInputs, TraceStatsReadsAThousandFilesUnderALowOpenFileLimit)
+{
+    constexpr std::uint32_t FILES = 1000;
+    std::vector<std::string> args{"--csv", "warriors"};
+    for (std::uint32_t i = 0; i < FILES; ++i) {
+        args.push_back(path("w" + std::to_string(i) + ".trc"));
+        write_file(args.back(), as_string(concat({u32(FILES - 1 - i), test::make_record(i, {24, 22, 22})})));
+    }
+    child_options options;
+    options.max_open_files = 16;
+    child_result result = run(TRACE_STATS_PATH, args, options);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    std::string expected = "warrior,djn_f,mov_i,instructions\r\n";
+    for (std::uint32_t r = 0; r < FILES; ++r) {
+        expected += path("w" + std::to_string(FILES - 1 - r) + ".trc") + ",1,2,3\r\n";
+    }
+    EXPECT_EQ(result.out, expected);
+}
+
 }  // namespace
 }  // namespace redtrace

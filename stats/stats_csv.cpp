@@ -1,0 +1,98 @@
+// The tallies of a run as CSV tables.
+#include "stats/stats_csv.h"
+
+#include "stats/opcode_counts.h"
+#include "stats/text_encoding.h"
+
+namespace redtrace {
+
+namespace {
+
+constexpr std::string_view LINE_END = "\r\n";
+
+void put_number_field(text_out& out, std::uint64_t value)
+{
+    text_put(out, ',');
+    text_put_decimal(out, value);
+}
+
+void write_pairs(text_out& out, const trace_run& run, const std::vector<warrior_row>& rows)
+{
+    text_put(out, "warrior,peer,djn_f,mov_i");
+    text_put(out, LINE_END);
+    std::size_t n = run.warrior_count;
+    for (std::size_t r = 0; r < n; ++r) {
+        const pair_cell* cells = run.pair_matrix.data() + r * n;
+        for (std::size_t c = 0; c < n; ++c) {
+            if (cells[c].djn_f == 0 && cells[c].mov_i == 0) {
+                continue;
+            }
+            put_csv_field(out, rows[r].label);
+            text_put(out, ',');
+            put_csv_field(out, rows[c].label);
+            put_number_field(out, cells[c].djn_f);
+            put_number_field(out, cells[c].mov_i);
+            text_put(out, LINE_END);
+        }
+    }
+}
+
+void write_opcodes(text_out& out, const trace_run& run)
+{
+    text_put(out, "opcode,modifier,count");
+    text_put(out, LINE_END);
+    for (const opcode_count& entry : named_opcode_counts(run)) {
+        text_put(out, entry.opcode);
+        text_put(out, ',');
+        text_put(out, entry.modifier);
+        put_number_field(out, entry.count);
+        text_put(out, LINE_END);
+    }
+    std::uint64_t unnamed = unnamed_count(run);
+    if (unnamed != 0) {
+        text_put(out, "unnamed,");
+        put_number_field(out, unnamed);
+        text_put(out, LINE_END);
+    }
+}
+
+void write_warriors(text_out& out, const std::vector<warrior_row>& rows)
+{
+    text_put(out, "warrior,djn_f,mov_i,instructions");
+    text_put(out, LINE_END);
+    for (const warrior_row& row : rows) {
+        put_csv_field(out, row.label);
+        put_number_field(out, row.djn_f);
+        put_number_field(out, row.mov_i);
+        put_number_field(out, row.instructions);
+        text_put(out, LINE_END);
+    }
+}
+
+}  // namespace
+
+std::optional<csv_table> csv_table_named(std::string_view name)
+{
+    if (name == "pairs") {
+        return csv_table::pairs;
+    }
+    if (name == "opcodes") {
+        return csv_table::opcodes;
+    }
+    if (name == "warriors") {
+        return csv_table::warriors;
+    }
+    return std::nullopt;
+}
+
+void write_stats_csv(text_out& out, csv_table table, const trace_run& run,
+                     const std::vector<warrior_row>& rows)
+{
+    switch (table) {
+    case csv_table::pairs: write_pairs(out, run, rows); break;
+    case csv_table::opcodes: write_opcodes(out, run); break;
+    case csv_table::warriors: write_warriors(out, rows); break;
+    }
+}
+
+}  // namespace redtrace

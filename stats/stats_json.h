@@ -1,0 +1,24 @@
+// The tallies of a run as one JSON document.
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "report/trace_run.h"
+#include "stats/text_out.h"
+#include "stats/warrior_rows.h"
+
+namespace redtrace {
+
+// One object with the members
+//   "warriors": [{"index": r, "files": [path, ...]}, ...] for r = 0 .. n-1,
+//   "files": [{"path": p, "warrior_index": w, "instruction_count": c}, ...] in argument order,
+//   "histogram": {"OPCODE.MODIFIER": count, ..., "unnamed": count} (executed named codes),
+//   "pair_matrix": {"djn_f": n x n, "mov_i": n x n} (rows are warriors, cells peers),
+//   "instruction_count", "checksum", "physical_bytes", "logical_bytes".
+// Integers are written in full (64 bits); strings are valid UTF-8 (bytes of a path that are not
+// become U+FFFD). Ends with a newline.
+void write_stats_json(text_out& out, const trace_run& run, std::span<const char* const> paths,
+                      const std::vector<warrior_row>& rows);
+
+}  // namespace redtrace
