@@ -16,6 +16,27 @@ std::uint8_t invalid_step(battle_core& core, battle_side&, std::uint32_t pc)
     return static_cast<std::uint8_t>(core.cells[pc].word >> WORD_MODIFIER_SHIFT);
 }
 
+// Modifiers that act alike share one compiled step (the step reports the word's own code):
+// the modifier is ignored by DAT, SPL, JMP and NOP; .I acts as .F in arithmetic, DIV, MOD and
+// SLT; JMZ, JMN and DJN test the A field under .A and .BA, the B field under .B and .AB, both
+// under .F, .X and .I; LDP and STP act under .F, .X and .I as under .B.
+constexpr unsigned shared_modifier(unsigned opcode, unsigned modifier)
+{
+    using namespace exec_detail;
+    switch (opcode) {
+    case OP_DAT: case OP_SPL: case OP_JMP: case OP_NOP:
+        return M_F;
+    case OP_ADD: case OP_SUB: case OP_MUL: case OP_DIV: case OP_MOD: case OP_SLT:
+        return modifier == M_I ? M_F : modifier;
+    case OP_JMZ: case OP_JMN: case OP_DJN:
+        return modifier == M_BA ? M_A : modifier == M_AB ? M_B : (modifier == M_X || modifier == M_I) ? M_F : modifier;
+    case OP_LDP: case OP_STP:
+        return (modifier == M_F || modifier == M_X || modifier == M_I) ? M_B : modifier;
+    default:
+        return modifier;
+    }
+}
+
 template <std::size_t WORD>
 constexpr execute_step step_for()
 {
@@ -24,7 +45,7 @@ constexpr execute_step step_for()
     constexpr unsigned a_mode = WORD >> WORD_A_MODE_SHIFT & 7u;
     constexpr unsigned b_mode = WORD >> WORD_B_MODE_SHIFT & 7u;
     if constexpr (opcode < OPCODE_COUNT && modifier < MODIFIER_COUNT) {
-        return &exec_detail::step<opcode, modifier, a_mode, b_mode>;
+        return &exec_detail::step<opcode, shared_modifier(opcode, modifier), a_mode, b_mode>;
     } else {
         return &invalid_step;
     }

@@ -226,7 +226,8 @@ inline void act(battle_core& core, battle_side& side, std::uint32_t pc, std::uin
     }
 }
 
-// The whole step for one opcode, modifier and pair of modes.
+// The whole step for one opcode, modifier and pair of modes; returns the exec_code of the word
+// executed, which may name a modifier that acts as M.
 template <unsigned OP, unsigned M, unsigned AM, unsigned BM>
 std::uint8_t step(battle_core& core, battle_side& side, std::uint32_t pc)
 {
@@ -238,7 +239,7 @@ std::uint8_t step(battle_core& core, battle_side& side, std::uint32_t pc)
     std::uint32_t a_addr = operand<AM>(cells, n, pc, ir.a_value, air);
     std::uint32_t b_addr = operand<BM>(cells, n, pc, ir.b_value, bir);
     act<OP, M>(core, side, pc, a_addr, b_addr, air, bir);
-    return static_cast<std::uint8_t>(OP * 8 + M);
+    return static_cast<std::uint8_t>(ir.word >> WORD_MODIFIER_SHIFT);
 }
 
 }  // namespace exec_detail
