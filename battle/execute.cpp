@@ -25,13 +25,13 @@ constexpr unsigned shared_modifier(unsigned opcode, unsigned modifier)
     using namespace exec_detail;
     switch (opcode) {
     case OP_DAT: case OP_SPL: case OP_JMP: case OP_NOP:
-        return M_F;
+        return MOD_F;
     case OP_ADD: case OP_SUB: case OP_MUL: case OP_DIV: case OP_MOD: case OP_SLT:
-        return modifier == M_I ? M_F : modifier;
+        return modifier == MOD_I ? MOD_F : modifier;
     case OP_JMZ: case OP_JMN: case OP_DJN:
-        return modifier == M_BA ? M_A : modifier == M_AB ? M_B : (modifier == M_X || modifier == M_I) ? M_F : modifier;
+        return modifier == MOD_BA ? MOD_A : modifier == MOD_AB ? MOD_B : (modifier == MOD_X || modifier == MOD_I) ? MOD_F : modifier;
     case OP_LDP: case OP_STP:
-        return (modifier == M_F || modifier == M_X || modifier == M_I) ? M_B : modifier;
+        return (modifier == MOD_F || modifier == MOD_X || modifier == MOD_I) ? MOD_B : modifier;
     default:
         return modifier;
     }

@@ -2,16 +2,11 @@
 #pragma once
 
 #include "battle/execute.h"
+#include "common/names.h"
 
 namespace redtrace {
 
 namespace exec_detail {
-
-enum : unsigned { M_F = 0, M_A = 1, M_B = 2, M_AB = 3, M_BA = 4, M_X = 5, M_I = 6 };
-enum : unsigned {
-    OP_DAT = 0, OP_SPL, OP_MOV, OP_DJN, OP_ADD, OP_JMZ, OP_SUB, OP_SEQ, OP_SNE,
-    OP_SLT, OP_JMN, OP_JMP, OP_NOP, OP_MUL, OP_MOD, OP_DIV, OP_LDP, OP_STP,
-};
 
 // Sums and differences of values already below n stay below n.
 inline std::uint32_t add_mod(std::uint32_t a, std::uint32_t b, std::uint32_t n)
@@ -66,15 +61,15 @@ inline std::uint32_t operand(instruction* cells, std::uint32_t n, std::uint32_t 
 template <unsigned M, class F>
 inline void combine(instruction& target, const instruction& air, const instruction& bir, F f)
 {
-    if constexpr (M == M_A) {
+    if constexpr (M == MOD_A) {
         target.a_value = static_cast<std::uint16_t>(f(bir.a_value, air.a_value));
-    } else if constexpr (M == M_B) {
+    } else if constexpr (M == MOD_B) {
         target.b_value = static_cast<std::uint16_t>(f(bir.b_value, air.b_value));
-    } else if constexpr (M == M_AB) {
+    } else if constexpr (M == MOD_AB) {
         target.b_value = static_cast<std::uint16_t>(f(bir.b_value, air.a_value));
-    } else if constexpr (M == M_BA) {
+    } else if constexpr (M == MOD_BA) {
         target.a_value = static_cast<std::uint16_t>(f(bir.a_value, air.b_value));
-    } else if constexpr (M == M_X) {
+    } else if constexpr (M == MOD_X) {
         target.b_value = static_cast<std::uint16_t>(f(bir.b_value, air.a_value));
         target.a_value = static_cast<std::uint16_t>(f(bir.a_value, air.b_value));
     } else {  // F, I
@@ -95,15 +90,15 @@ inline bool divide(instruction& target, const instruction& air, const instructio
             out = static_cast<std::uint16_t>(IS_DIV ? dividend / divisor : dividend % divisor);
         }
     };
-    if constexpr (M == M_A) {
+    if constexpr (M == MOD_A) {
         one(target.a_value, bir.a_value, air.a_value);
-    } else if constexpr (M == M_B) {
+    } else if constexpr (M == MOD_B) {
         one(target.b_value, bir.b_value, air.b_value);
-    } else if constexpr (M == M_AB) {
+    } else if constexpr (M == MOD_AB) {
         one(target.b_value, bir.b_value, air.a_value);
-    } else if constexpr (M == M_BA) {
+    } else if constexpr (M == MOD_BA) {
         one(target.a_value, bir.a_value, air.b_value);
-    } else if constexpr (M == M_X) {
+    } else if constexpr (M == MOD_X) {
         one(target.b_value, bir.b_value, air.a_value);
         one(target.a_value, bir.a_value, air.b_value);
     } else {
@@ -118,17 +113,17 @@ inline bool divide(instruction& target, const instruction& air, const instructio
 template <unsigned M, bool WHOLE_FOR_I, class T>
 inline bool all_pairs(const instruction& air, const instruction& bir, T test)
 {
-    if constexpr (M == M_A) {
+    if constexpr (M == MOD_A) {
         return test(air.a_value, bir.a_value);
-    } else if constexpr (M == M_B) {
+    } else if constexpr (M == MOD_B) {
         return test(air.b_value, bir.b_value);
-    } else if constexpr (M == M_AB) {
+    } else if constexpr (M == MOD_AB) {
         return test(air.a_value, bir.b_value);
-    } else if constexpr (M == M_BA) {
+    } else if constexpr (M == MOD_BA) {
         return test(air.b_value, bir.a_value);
-    } else if constexpr (M == M_X) {
+    } else if constexpr (M == MOD_X) {
         return test(air.a_value, bir.b_value) && test(air.b_value, bir.a_value);
-    } else if constexpr (M == M_I && WHOLE_FOR_I) {
+    } else if constexpr (M == MOD_I && WHOLE_FOR_I) {
         return air.word == bir.word && air.a_value == bir.a_value && air.b_value == bir.b_value;
     } else {
         return test(air.a_value, bir.a_value) && test(air.b_value, bir.b_value);
@@ -137,9 +132,9 @@ inline bool all_pairs(const instruction& air, const instruction& bir, T test)
 
 // The fields JMZ, JMN and DJN test: .A and .BA the A field, .B and .AB the B field, else both.
 template <unsigned M>
-constexpr bool tests_a = M == M_A || M == M_BA || M == M_F || M == M_X || M == M_I;
+constexpr bool tests_a = M == MOD_A || M == MOD_BA || M == MOD_F || M == MOD_X || M == MOD_I;
 template <unsigned M>
-constexpr bool tests_b = M == M_B || M == M_AB || M == M_F || M == M_X || M == M_I;
+constexpr bool tests_b = M == MOD_B || M == MOD_AB || M == MOD_F || M == MOD_X || M == MOD_I;
 
 template <unsigned OP, unsigned M>
 inline void act(battle_core& core, battle_side& side, std::uint32_t pc, std::uint32_t a_addr,
@@ -153,7 +148,7 @@ inline void act(battle_core& core, battle_side& side, std::uint32_t pc, std::uin
     if constexpr (OP == OP_DAT) {
         (void)next;
     } else if constexpr (OP == OP_MOV) {
-        if constexpr (M == M_I) {
+        if constexpr (M == MOD_I) {
             target = air;
         } else {
             combine<M>(target, air, bir, [](std::uint32_t, std::uint32_t s) { return s; });
@@ -205,18 +200,18 @@ inline void act(battle_core& core, battle_side& side, std::uint32_t pc, std::uin
     } else if constexpr (OP == OP_NOP) {
         process_queue_push(q, next);
     } else if constexpr (OP == OP_LDP) {
-        std::uint32_t source = M == M_A || M == M_AB ? air.a_value : air.b_value;
+        std::uint32_t source = M == MOD_A || M == MOD_AB ? air.a_value : air.b_value;
         std::uint32_t index = source % core.pspace_size;
         std::uint16_t value = index == 0 ? side.result : side.pspace[index];
-        if constexpr (M == M_A || M == M_BA) {
+        if constexpr (M == MOD_A || M == MOD_BA) {
             target.a_value = value;
         } else {
             target.b_value = value;
         }
         process_queue_push(q, next);
     } else if constexpr (OP == OP_STP) {
-        std::uint16_t value = M == M_A || M == M_AB ? air.a_value : air.b_value;
-        std::uint32_t index = (M == M_A || M == M_BA ? bir.a_value : bir.b_value) % core.pspace_size;
+        std::uint16_t value = M == MOD_A || M == MOD_AB ? air.a_value : air.b_value;
+        std::uint32_t index = (M == MOD_A || M == MOD_BA ? bir.a_value : bir.b_value) % core.pspace_size;
         if (index == 0) {
             side.result = value;
         } else {

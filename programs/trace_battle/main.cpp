@@ -60,7 +60,12 @@ int main(int argc, char** argv)
     // Every warrior is read before anything runs or is written.
     std::vector<battle_warrior> warriors(command.warrior_files.size());
     for (std::size_t k = 0; k < warriors.size(); ++k) {
-        status loaded = load_battle_warrior(command.warrior_files[k], command.parameters, warriors[k]);
+        status loaded = load_battle_warrior(command.warrior_files[k], command.parameters, warriors.size(),
+                                            command.load_file, warriors[k]);
+        if (loaded.code == LOAD_ASSEMBLY_FAILED) {
+            std::fprintf(stderr, "%s\n", loaded.message.c_str());
+            return 1;
+        }
         if (!loaded.ok()) {
             print_diagnostic(PROGRAM, command.warrior_files[k] + ": " + loaded.message);
             return 1;

@@ -12,7 +12,7 @@ namespace redtrace {
 
 const char TRACE_BATTLE_USAGE[] =
     "usage: trace-battle [OPTIONS] WARRIOR...\n"
-    "Plays every pairing of two or more warriors (Redcode load files) and prints the scores.\n"
+    "Plays every pairing of two or more warriors (Redcode source files) and prints the scores.\n"
     "  --out DIR            write warrior k's trace to DIR/K-NAME.trc (DIR is created)\n"
     "  --rounds N           rounds per pairing (1)\n"
     "  --core-size N        cells in the core, 1 .. 65536 (8000)\n"
@@ -24,6 +24,7 @@ const char TRACE_BATTLE_USAGE[] =
     "  --seed N             seed of the placements (20261216)\n"
     "  --position D         place the second warrior at D in every round\n"
     "  --threads N          pairings played at once (all cores)\n"
+    "  --load-file          the warriors are load files, read by the loader\n"
     "  --json               print the results as one JSON object\n"
     "  --quiet              no progress line on standard error\n"
     "  -h, --help           print this help\n"
@@ -37,7 +38,7 @@ constexpr option_spec SPECS[] = {
     {"--out", 0, true},          {"--rounds", 0, true},     {"--core-size", 0, true},
     {"--cycles", 0, true},       {"--max-processes", 0, true}, {"--max-length", 0, true},
     {"--min-distance", 0, true}, {"--pspace-size", 0, true}, {"--seed", 0, true},
-    {"--position", 0, true},     {"--threads", 0, true},    {"--json", 0, false},
+    {"--position", 0, true},     {"--threads", 0, true},    {"--json", 0, false}, {"--load-file", 0, false},
     {"--quiet", 0, false},       {"--help", 'h', false},    {"--version", 0, false},
 };
 
@@ -106,6 +107,8 @@ int parse_battle_command(int argc, char** argv, battle_command& command)
         } else if (name == "--threads") {
             ok = read_number(option, 1, 1024, &v, &error);
             command.threads = static_cast<unsigned>(v);
+        } else if (name == "--load-file") {
+            command.load_file = true;
         } else if (name == "--json") {
             command.json = true;
         } else if (name == "--quiet") {

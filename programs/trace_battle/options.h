@@ -16,6 +16,7 @@ struct battle_command {
     bool has_out = false;
     std::string out_dir;
     unsigned threads = 1;
+    bool load_file = false;  // warriors are load files, not Redcode source
     bool json = false;
     bool quiet = false;
     bool help = false;

@@ -88,6 +88,7 @@ std::string format_results_json(const battle_command& command, const tournament_
     out += ",\"pspace_size\":" + std::to_string(p.pspace_size);
     out += ",\"seed\":" + std::to_string(p.seed);
     out += ",\"position\":" + (p.fixed_position ? std::to_string(p.position) : std::string("null"));
+    out += ",\"load_file\":" + std::string(command.load_file ? "true" : "false");
     out += ",\"out\":" + (command.has_out ? json_string(command.out_dir) : std::string("null"));
     out += "},\"warriors\":[";
     for (std::size_t k = 0; k < command.warrior_files.size(); ++k) {

@@ -9,6 +9,7 @@ import argparse
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -45,7 +46,9 @@ def main():
     args = parser.parse_args()
     names = ["imp", "dwarf", "stone", "paper", "switcher", "vampire", "clear", "scanner", "spiral", "gate", "imp"]
     warriors = [os.path.join(args.warriors, n + ".red") for n in names]
-    battle = [args.battle, "--rounds", "3", "--cycles", "4000", "--seed", "7"]
+    sources = [os.path.join(os.path.dirname(os.path.abspath(args.warriors)), "source", n + ".red") for n in names]
+    source_battle = [args.battle, "--rounds", "3", "--cycles", "4000", "--seed", "7"]
+    battle = source_battle + ["--load-file"]
 
     with tempfile.TemporaryDirectory() as tmp:
         # The whole road: traces, then trace-report on them in warrior order.
@@ -82,7 +85,7 @@ def main():
         table2 = run(battle + ["--threads", "2"] + warriors)
         check(table1.returncode == 0 and table1.stdout == table2.stdout, "tables differ between threads")
         check(b"rank" in table1.stdout and b"10 imp" in table1.stdout, "table text %r" % table1.stdout[:300])
-        other_seed = run([args.battle, "--rounds", "3", "--cycles", "4000", "--seed", "8", "--json"] + warriors)
+        other_seed = run([args.battle, "--load-file", "--rounds", "3", "--cycles", "4000", "--seed", "8", "--json"] + warriors)
         check(other_seed.stdout != first.stdout, "another seed gives the same results")
 
         # A rerun replaces the traces whole.
@@ -94,7 +97,7 @@ def main():
         os.makedirs(os.path.join(out3, "1-dwarf.trc"))
         with open(os.path.join(out3, "0-imp.trc"), "wb") as f:
             f.write(b"old")
-        failed = run([args.battle, "--out", out3, warriors[0], warriors[1]])
+        failed = run([args.battle, "--load-file", "--out", out3, warriors[0], warriors[1]])
         check(failed.returncode == 1 and b"1-dwarf.trc" in failed.stderr and failed.stdout == b"",
               "a directory in the way: %r" % (failed.stderr,))
         check(tree(out3) == {"0-imp.trc": b"old"}, "left behind: %r" % (sorted(tree(out3)),))
@@ -104,9 +107,9 @@ def main():
         plain = os.path.join(tmp, "plain")
         with open(plain, "wb") as f:
             f.write(b"x")
-        failed = run([args.battle, "--out", plain, warriors[0], warriors[1]])
+        failed = run([args.battle, "--load-file", "--out", plain, warriors[0], warriors[1]])
         check(failed.returncode == 1 and b"plain" in failed.stderr, "DIR is a file: %r" % (failed.stderr,))
-        failed = run([args.battle, "--out", os.path.join(plain, "sub"), warriors[0], warriors[1]])
+        failed = run([args.battle, "--load-file", "--out", os.path.join(plain, "sub"), warriors[0], warriors[1]])
         check(failed.returncode == 1, "DIR under a file")
 
         # A warrior that cannot be read: the loader's message, nothing written.
@@ -114,15 +117,38 @@ def main():
         with open(bad, "w") as f:
             f.write("MOV.I $0\n")
         out4 = os.path.join(tmp, "four")
-        failed = run([args.battle, "--out", out4, warriors[0], bad])
+        failed = run([args.battle, "--load-file", "--out", out4, warriors[0], bad])
         check(failed.returncode == 1 and failed.stderr.startswith(b"token '") and not os.path.exists(out4),
               "bad warrior: %r" % (failed.stderr,))
-        failed = run([args.battle, warriors[0], os.path.join(tmp, "missing.red")])
+        failed = run([args.battle, "--load-file", warriors[0], os.path.join(tmp, "missing.red")])
         check(failed.returncode == 1 and failed.stderr.startswith(b"can't open file"), "missing warrior")
+
+        # The source twins of the example warriors play exactly as their load files.
+        from_source = json.loads(run(source_battle + ["--json"] + sources).stdout)
+        from_load_files = json.loads(run(battle + ["--json"] + warriors).stdout)
+        check(from_source["pairings"] == from_load_files["pairings"] and
+              [w["score"] for w in from_source["warriors"]] == [w["score"] for w in from_load_files["warriors"]],
+              "source twins and load files play alike")
+
+        # Source is the default: the same line assembles (one operand: B is #0), while bad source
+        # gets the assembler's messages by file and line, and nothing is written.
+        failed = run([args.battle, "--out", out4, sources[0], bad])
+        check(failed.returncode == 0, "one-operand MOV as source: %r" % (failed.stderr,))
+        shutil.rmtree(out4)
+        bad_source = os.path.join(tmp, "bad_source.red")
+        with open(bad_source, "w") as f:
+            f.write(";assert 1\nstart mov.i 0, 1\n        frob 1\n        jmp nowhere\n")
+        failed = run([args.battle, "--out", out4, sources[0], bad_source])
+        lines = failed.stderr.decode().splitlines()
+        check(failed.returncode == 1 and len(lines) == 2 and lines[0].startswith(bad_source + ":3: ")
+              and lines[1].startswith(bad_source + ":4: ") and not os.path.exists(out4) and failed.stdout == b"",
+              "bad source: %r" % (failed.stderr,))
+        failed = run([args.battle, sources[0], os.path.join(tmp, "missing.red")])
+        check(failed.returncode == 1 and b"can't open file" in failed.stderr, "missing source warrior")
         long_warrior = os.path.join(tmp, "long.red")
         with open(long_warrior, "w") as f:
             f.write("NOP.F $0, $0\n" * 11)
-        failed = run([args.battle, "--max-length", "10", "--min-distance", "10", warriors[0], long_warrior])
+        failed = run([args.battle, "--load-file", "--max-length", "10", "--min-distance", "10", warriors[0], long_warrior])
         check(failed.returncode == 1 and b"more than the maximum length 10" in failed.stderr,
               "too long: %r" % (failed.stderr,))
 
@@ -130,12 +156,12 @@ def main():
         odd = os.path.join(tmp, 'q"uo\\te\tx.red')
         with open(odd, "w") as f:
             f.write("JMP.B $0, $0\n")
-        odd_run = run([args.battle, "--json", warriors[0], odd])
+        odd_run = run([args.battle, "--load-file", "--json", warriors[0], odd])
         check(odd_run.returncode == 0, "odd name run")
         check(json.loads(odd_run.stdout)["warriors"][1]["name"] == 'q"uo\\te\tx', "odd name in JSON")
 
         # A fixed position, a small core, and a warrior playing itself.
-        fixed = run([args.battle, "--json", "--core-size", "400", "--min-distance", "100", "--position", "300",
+        fixed = run([args.battle, "--load-file", "--json", "--core-size", "400", "--min-distance", "100", "--position", "300",
                      "--cycles", "1000", "--rounds", "4", warriors[0], warriors[0]])
         fixed_result = json.loads(fixed.stdout)
         check(fixed_result["pairings"] == [{"a": 0, "b": 1, "wins_a": 0, "wins_b": 0, "ties": 4}], "imp vs imp")
@@ -145,7 +171,7 @@ def main():
 
         # Standard output that cannot be written.
         with open("/dev/full", "wb") as full:
-            full_run = subprocess.run([args.battle, warriors[0], warriors[1]], stdout=full, stderr=subprocess.PIPE,
+            full_run = subprocess.run([args.battle, "--load-file", warriors[0], warriors[1]], stdout=full, stderr=subprocess.PIPE,
                                       check=False)
         check(full_run.returncode == 1 and b"error writing standard output" in full_run.stderr, "/dev/full")
 
@@ -174,7 +200,7 @@ def main():
         used = run([args.battle] + case)
         check(used.returncode == 2 and b"usage: trace-battle" in used.stderr and used.stdout == b"",
               "usage error %r: %r" % (case, used.stderr))
-    untraced = run([args.battle, "--cycles", "100000", "--rounds", "1", warriors[0], warriors[0]])
+    untraced = run([args.battle, "--load-file", "--cycles", "100000", "--rounds", "1", warriors[0], warriors[0]])
     check(untraced.returncode == 0, "more than 80000 cycles without --out")
 
     if FAILURES:
