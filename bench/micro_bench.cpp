@@ -14,6 +14,7 @@
 #include "blockstream/block_format.h"
 #include "blockstream/block_reader.h"
 #include "blockstream/block_writer.h"
+#include "report/record_count.h"
 
 namespace {
 
@@ -158,18 +159,19 @@ void bm_count_naive(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * record.size()));
 }
 
-// Counting one full record with four tables merged afterwards.
-void bm_count_four_tables(benchmark::State& state)
+// The analysis's own counting kernel on one full record: four tables, the checks, the totals and
+// the pair-matrix cell, as trace-report runs it.
+void bm_count_record(benchmark::State& state)
 {
     std::vector<std::uint8_t> record = sample_codes(static_cast<std::uint32_t>(state.range(0)), 0, MAX_RECORD_LENGTH);
-    auto counts = std::make_unique<histogram_lanes>();
+    auto counts = std::make_unique<code_counts>();
+    pair_cell cell{0, 0};
     for (auto _ : state) {
-        count_bytes_lanes(*counts, record);
+        long bad = count_record(*counts, record, cell);
+        benchmark::DoNotOptimize(bad);
         benchmark::ClobberMemory();
     }
-    byte_histogram total{};
-    merge_lanes(total, *counts);
-    benchmark::DoNotOptimize(total);
+    benchmark::DoNotOptimize(counts->checksum);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * record.size()));
 }
 
@@ -183,7 +185,7 @@ BENCHMARK(bm_block_read)->Apply(block_cases);
 BENCHMARK(bm_zlib_uncompress)->Apply(block_cases);
 BENCHMARK(bm_libdeflate)->Apply(block_cases);
 BENCHMARK(bm_count_naive)->ArgName("variant")->Arg(0)->Arg(1);
-BENCHMARK(bm_count_four_tables)->ArgName("variant")->Arg(0)->Arg(1);
+BENCHMARK(bm_count_record)->ArgName("variant")->Arg(0)->Arg(1);
 
 }  // namespace
 

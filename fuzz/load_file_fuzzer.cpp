@@ -9,24 +9,15 @@
 #include <string_view>
 #include <vector>
 
-#include "common/fatal.h"
 #include "fuzz/captured_output.h"
 #include "listing/listing.h"
 #include "loader/warrior.h"
+#include "tests/support/fatal_throw.h"
 
 namespace {
 
 using redtrace::fuzz::captured_output;
 using redtrace::fuzz::fuzz_finding;
-
-struct fatal_exit_thrown {
-    int status;
-};
-
-[[noreturn]] void throw_on_fatal(int status)
-{
-    throw fatal_exit_thrown{status};
-}
 
 // Every message the loader ends the process with; each is one line.
 constexpr std::string_view LOADER_MESSAGES[] = {
@@ -78,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 2) {
         return 0;
     }
-    redtrace::set_fatal_handler(throw_on_fatal);
+    redtrace::test::install_throwing_fatal_handler();
     std::int32_t core_size = 1 + (data[0] | data[1] << 8);
     // A copy of its own, so that reading past the text is seen by the address sanitizer.
     std::vector<char> text(data + 2, data + size);
@@ -96,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         try {
             redtrace::load_warrior(stream, &w, core_size, "fuzz");
             loaded = true;
-        } catch (const fatal_exit_thrown& thrown) {
+        } catch (const redtrace::test::fatal_exit_thrown& thrown) {
             status = thrown.status;
         }
     });

@@ -1,5 +1,5 @@
 // Fuzz target: trace-report on one to three trace files cut from the input, checked against
-// reading the same files one by one through analyze_trace_file.
+// reading the same files one by one through analyze_trace_file and through the trace-record reader.
 //
 // The input is the files' bytes joined by FILE_SEPARATOR; a third separator and what follows
 // it stay in the third file. Each file lives in a memfd and is named by its /proc/self/fd path,
@@ -15,12 +15,13 @@
 #include <vector>
 
 #include "blockstream/byte_totals.h"
-#include "common/fatal.h"
 #include "fuzz/captured_output.h"
-#include "report/analyze.h"
-#include "report/html_report.h"
 #include "report/run.h"
 #include "report/tallies.h"
+#include "report/trace_scan.h"
+#include "tests/support/fatal_throw.h"
+#include "tests/support/one_by_one.h"
+#include "tracefile/trace_reader.h"
 
 namespace {
 
@@ -30,15 +31,6 @@ constexpr std::string_view FILE_SEPARATOR = "<EOF>";
 constexpr std::size_t MAX_FILES = 3;
 constexpr std::string_view PAGE_HEAD = "<html>\n<body>\n<h1>RESULTS</h1>\n";
 constexpr std::string_view PAGE_TAIL = "</body>\n</html>\n";
-
-struct fatal_exit_thrown {
-    int status;
-};
-
-[[noreturn]] void throw_on_fatal(int status)
-{
-    throw fatal_exit_thrown{status};
-}
 
 // The memfds are made once and rewritten for every input.
 struct trace_files {
@@ -112,31 +104,45 @@ run_result run_command(std::vector<std::string> words)
 // stopping at the first failure, then the page.
 run_result run_one_by_one(const std::vector<std::string>& paths)
 {
-    if (!redtrace::init_tallies(static_cast<std::uint32_t>(paths.size()))) {
-        std::abort();
-    }
-    redtrace::reset_byte_totals();
     int status = 0;
-    captured_output output = redtrace::fuzz::capture_output([&] {
-        try {
-            for (const std::string& path : paths) {
-                if (redtrace::analyze_trace_file(path.c_str()) != 0) {
-                    status = 1;
-                    return;
+    captured_output output = redtrace::fuzz::capture_output([&] { status = redtrace::test::report_one_by_one(paths); });
+    return {status, output};
+}
+
+// The files in order through the trace-record reader, bounded by their number: the first error
+// must print as the command's diagnostic; without one the reader meets every code the
+// command counted (trace_tallies hold the last clean run's counts).
+void check_reader(const std::vector<std::string>& paths, const run_result& command)
+{
+    auto n = static_cast<std::uint32_t>(paths.size());
+    redtrace::trace_reader reader;
+    std::uint64_t codes = 0;
+    std::uint32_t checksum = 0;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (redtrace::trace_reader_open(reader, paths[i].c_str(), n).ok()) {
+            redtrace::trace_record record;
+            while (redtrace::trace_reader_next(reader, record)) {
+                for (std::uint8_t code : record.codes) {
+                    checksum += code;
                 }
+                codes += record.codes.size();
             }
-        } catch (const fatal_exit_thrown& thrown) {
-            status = thrown.status;
+        }
+        if (reader.error) {
+            captured_output printed = redtrace::fuzz::capture_output([&] {
+                redtrace::print_trace_failure(redtrace::scan_failure(i, *reader.error), paths[i].c_str());
+                std::fflush(stdout);
+            });
+            if (command.status != 1 || printed.out != command.output.out || printed.err != command.output.err) {
+                redtrace::fuzz::fuzz_finding("the reader's first error differs from the command's diagnostic", printed);
+            }
             return;
         }
-        std::vector<const char*> labels;
-        for (const std::string& path : paths) {
-            labels.push_back(path.c_str());
-        }
-        redtrace::print_report(labels);
-        std::fflush(stdout);
-    });
-    return {status, output};
+    }
+    if (command.status != 0 || codes != redtrace::trace_tallies.instruction_count ||
+        checksum != redtrace::trace_tallies.checksum) {
+        redtrace::fuzz::fuzz_finding("the reader read a run the command did not count alike", command.output);
+    }
 }
 
 void check_run(const run_result& command, const run_result& expected)
@@ -166,7 +172,7 @@ void check_run(const run_result& command, const run_result& expected)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static const trace_files files;
-    redtrace::set_fatal_handler(throw_on_fatal);
+    redtrace::test::install_throwing_fatal_handler();
 
     std::vector<std::string_view> contents = split_files({reinterpret_cast<const char*>(data), size});
     std::vector<std::string> words = {"trace-report"};
@@ -175,7 +181,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         words.push_back(files.paths[i]);
     }
     run_result command = run_command(words);
-    run_result expected = run_one_by_one({words.begin() + 1, words.end()});
+    std::vector<std::string> paths(words.begin() + 1, words.end());
+    run_result expected = run_one_by_one(paths);
     check_run(command, expected);
+    check_reader(paths, command);
     return 0;
 }

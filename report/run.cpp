@@ -21,16 +21,20 @@ namespace {
 
 constexpr const char* PROGRAM_NAME = "trace-report";
 
-// The process-wide tallies and byte totals, for the callers that read them after a run.
-bool fill_tallies(const trace_run& run)
+// The last run of the command: the process-wide tallies point into its pair matrix.
+trace_run& command_run()
 {
-    if (!init_tallies(run.warrior_count)) {
+    static trace_run run;
+    return run;
+}
+
+// The process-wide tallies and byte totals, for the callers that read them after a run.
+bool fill_tallies(trace_run& run)
+{
+    if (!share_pair_matrix(run.warrior_count, run.pair_matrix.data())) {
         return false;
     }
     std::copy(run.histogram.begin(), run.histogram.end(), trace_tallies.histogram.begin());
-    if (run.warrior_count > 0) {
-        std::copy(run.pair_matrix.begin(), run.pair_matrix.end(), trace_tallies.pair_matrix[0]);
-    }
     trace_tallies.instruction_count = run.instruction_count;
     trace_tallies.checksum = run.checksum;
     block_byte_totals.physical_bytes += run.physical_bytes;
@@ -71,7 +75,9 @@ int run_trace_report(int argc, char** argv)
 {
     auto n = static_cast<std::uint32_t>(argc > 0 ? argc - 1 : 0);
     std::span<const char* const> paths(argv + 1, n);
-    trace_run run;
+    // The tallies may point into the last run, which is about to be replaced.
+    init_tallies(0);
+    trace_run& run = command_run();
     if (!run_trace_files(paths, run).ok()) {
         std::fprintf(stderr, "%s: cannot allocate the pair matrix for %u warriors\n", PROGRAM_NAME, n);
         return 1;

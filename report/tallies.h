@@ -28,4 +28,10 @@ extern tallies trace_tallies;
 // Returns false, with the tallies unchanged, when the matrix cannot be allocated.
 bool init_tallies(std::uint32_t n);
 
+// Sets warrior_count to n and points the n rows of the pair matrix into `cells` (n * n cells,
+// row-major), which the caller keeps alive and unchanged in place while the tallies are read;
+// the other counters are zeroed. Frees what init_tallies allocated. Returns false, with the
+// tallies unchanged, when the n row pointers cannot be allocated.
+bool share_pair_matrix(std::uint32_t n, pair_cell* cells);
+
 }  // namespace redtrace

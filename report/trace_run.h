@@ -35,20 +35,9 @@ struct trace_failure {
     std::uint64_t offset = 0;
     int os_error = 0;              // x3, x1, x5: errno of the failed open or read, else 0
     // For a person: one line without the file name and without a newline, ending in the code
-    // in parentheses. A fault inside a record or a block names that record's or block's offset.
-    //   x3  "cannot open: No such file or directory (x3)"
-    //   x6  "no whole 4-byte warrior index (x6)"
-    //   x8  "warrior index 9 is not below the 4 trace files (x8)"
-    //   x1  "read error where a record may begin: Is a directory (x1)"
-    //   x9  "peer index 7 is not below the 4 trace files (x9)"
-    //   x5  "the file ends before a whole record length (x5)", or "no whole record length:
-    //       <reason> (x5)" after a read error
-    //   x4  "record length 80001 is above 80000 (x4)"
-    //   x11 "record at offset 4: its blocks hold 3 bytes, its length says 10 (x11)"
-    //   x7  "record at offset 4: execution code 151 at position 5 is above 150 (x7)"
-    //   d1  "block at offset 12: compressed length 20000 is above 13213 (d1)"
-    //   d2  "block at offset 12: the file ends inside its 100 bytes of compressed data (d2)"
-    //   d3  "block at offset 12: zlib: data error (d3)" (zlib's zError text)
+    // in parentheses, e.g. "peer index 7 is not below the 4 trace files (x9)" or "block at
+    // offset 1234: zlib: data error (d3)"; the same text as the trace-record reader's
+    // (trace_error_message in tracefile/trace_reader.h lists every form).
     std::string message;
 };
 
@@ -66,7 +55,8 @@ struct trace_run {
 
 // Reads and checks every file exactly as trace-report does (all cores, the same checks, the
 // first failure in argument order wins, no file after a failing one is started). The counters
-// are complete only when no file failed. Returns a non-ok status only when the run itself could
+// are complete only when no file failed; `files` holds what was read of each file up to the
+// failing one (zeroes after it). Touches no process-wide state. Returns a non-ok status only when the run itself could
 // not be done (the pair matrix cannot be allocated); a bad file is run.failure, not a status.
 status run_trace_files(std::span<const char* const> paths, trace_run& run);
 

@@ -193,13 +193,20 @@ bool trace_reader_next(trace_reader& reader, trace_record& record)
 
     const std::uint8_t* codes = reader.record.data();
     if (reader.check_codes) {
+        // One branch-free pass over the record, and a search only when it holds a bad code.
+        std::uint8_t highest = 0;
         for (std::uint32_t i = 0; i < length; ++i) {
-            if (codes[i] >= EXEC_CODE_LIMIT) {
-                trace_read_error error = trace_error(TRACE_BAD_CODE, record_offset);
-                error.first = i;
-                error.second = codes[i];
-                return fail(reader, std::move(error));
+            highest = codes[i] > highest ? codes[i] : highest;
+        }
+        if (highest >= EXEC_CODE_LIMIT) {
+            std::uint32_t i = 0;
+            while (codes[i] < EXEC_CODE_LIMIT) {
+                ++i;
             }
+            trace_read_error error = trace_error(TRACE_BAD_CODE, record_offset);
+            error.first = i;
+            error.second = codes[i];
+            return fail(reader, std::move(error));
         }
     }
     record.peer_index = peer_index;

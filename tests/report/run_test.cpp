@@ -11,11 +11,11 @@
 #include <gtest/gtest.h>
 
 #include "blockstream/byte_totals.h"
-#include "report/analyze.h"
 #include "report/html_report.h"
 #include "report/run.h"
 #include "report/tallies.h"
 #include "tests/support/fatal_trap.h"
+#include "tests/support/one_by_one.h"
 #include "tests/support/trace_bytes.h"
 
 namespace redtrace {
@@ -50,23 +50,10 @@ command_result run_command(const std::vector<std::string>& paths)
 // The files read one after another through analyze_trace_file, stopping at the first failure.
 command_result run_one_by_one(const std::vector<std::string>& paths)
 {
-    EXPECT_TRUE(init_tallies(static_cast<std::uint32_t>(paths.size())));
-    reset_byte_totals();
-    int status = 0;
-    test::trapped_run run = test::run_trapped([&] {
-        for (const std::string& path : paths) {
-            if (analyze_trace_file(path.c_str()) != 0) {
-                status = 1;
-                return;
-            }
-        }
-        std::vector<const char*> labels;
-        for (const std::string& path : paths) {
-            labels.push_back(path.c_str());
-        }
-        print_report(labels);
-    });
-    return {run.exited ? run.status : status, run.out, run.err};
+    int status = -1;
+    test::trapped_run run = test::run_trapped([&] { status = test::report_one_by_one(paths); });
+    EXPECT_FALSE(run.exited);
+    return {status, run.out, run.err};
 }
 
 TEST(Run, ManyFilesFailingInDifferentWaysGiveTheSameOutputAsOneByOne)

@@ -6,20 +6,14 @@
 #include <gtest/gtest.h>
 
 #include "common/fatal.h"
+#include "tests/support/fatal_throw.h"
 
 namespace redtrace::test {
-
-namespace {
-[[noreturn]] void throw_on_fatal(int status)
-{
-    throw fatal_exit_thrown{status};
-}
-}  // namespace
 
 trapped_run run_trapped(const std::function<void()>& body)
 {
     trapped_run run{false, 0, {}, {}};
-    fatal_handler previous = set_fatal_handler(throw_on_fatal);
+    fatal_handler previous = install_throwing_fatal_handler();
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     try {

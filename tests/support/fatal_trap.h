@@ -4,11 +4,9 @@
 #include <functional>
 #include <string>
 
-namespace redtrace::test {
+#include "tests/support/fatal_throw.h"
 
-struct fatal_exit_thrown {
-    int status;
-};
+namespace redtrace::test {
 
 // What a call printed and how it ended.
 struct trapped_run {
