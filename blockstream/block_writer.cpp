@@ -3,11 +3,20 @@
 
 #include <zlib.h>
 
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
 #include "blockstream/block_codec.h"
 #include "blockstream/block_format.h"
 #include "blockstream/byte_totals.h"
 
 namespace redtrace {
+
+namespace {
+constexpr const char* ZLIB_TEXT_PREFIX = "zlib: ";
+}
 
 void block_put_byte(block_writer& writer, unsigned char byte)
 {
@@ -25,33 +34,56 @@ void block_flush(block_writer& writer)
     writer.fill = 0;
 }
 
-void block_emit(block_writer& writer)
+status block_emit_result(block_writer& writer)
 {
     if (writer.fill == 0) {
-        return;
+        return status_ok();
     }
     // pending count: a caller that filled data directly may have overrun it
     if (writer.fill > BLOCK_DATA_SIZE) {
-        block_fail(BLOCK_FAIL_OVERFULL);
+        return status_error(BLOCK_WRITE_OVERFULL, "more than 12000 bytes pending (c1)");
     }
     uLongf length = BLOCK_COMPRESSED_MAX;
-    int status = compress(block_scratch.data, &length, writer.data, static_cast<uLong>(writer.fill));
-    if (status != Z_OK) {
-        print_zlib_error(status);
-        block_fail(BLOCK_FAIL_COMPRESS);
+    int zlib_status = compress(block_scratch.data, &length, writer.data, static_cast<uLong>(writer.fill));
+    if (zlib_status != Z_OK) {
+        return status_error(BLOCK_WRITE_COMPRESS, std::string(ZLIB_TEXT_PREFIX) + zError(zlib_status) + " (c2)");
     }
     block_scratch.length = length;
 
     unsigned char length_field[BLOCK_LENGTH_FIELD_SIZE];
     store_u64_le(length_field, block_scratch.length);
     if (std::fwrite(length_field, sizeof length_field, 1, writer.file) != 1) {
-        block_fail(BLOCK_FAIL_WRITE_LENGTH);
+        return status_error(BLOCK_WRITE_LENGTH, "the block length was not written whole (c3)");
     }
     if (std::fwrite(block_scratch.data, 1, block_scratch.length, writer.file) != block_scratch.length) {
-        block_fail(BLOCK_FAIL_WRITE_DATA);
+        return status_error(BLOCK_WRITE_DATA, "the compressed data was not written whole (c4)");
     }
     block_byte_totals.physical_bytes += block_scratch.length;
     block_byte_totals.logical_bytes += writer.fill;
+    return status_ok();
+}
+
+void block_emit(block_writer& writer)
+{
+    status emit = block_emit_result(writer);
+    switch (emit.code) {
+    case 0:
+        return;
+    case BLOCK_WRITE_OVERFULL:
+        block_fail(BLOCK_FAIL_OVERFULL);
+    case BLOCK_WRITE_COMPRESS: {
+        // the message is ZLIB_TEXT_PREFIX, zlib's text, then " (c2)"
+        std::string_view text(emit.message);
+        text.remove_prefix(std::strlen(ZLIB_TEXT_PREFIX));
+        text.remove_suffix(std::strlen(" (c2)"));
+        std::fprintf(stderr, "Z_ERROR: %.*s\n", static_cast<int>(text.size()), text.data());
+        block_fail(BLOCK_FAIL_COMPRESS);
+    }
+    case BLOCK_WRITE_LENGTH:
+        block_fail(BLOCK_FAIL_WRITE_LENGTH);
+    default:
+        block_fail(BLOCK_FAIL_WRITE_DATA);
+    }
 }
 
 }  // namespace redtrace

@@ -3,17 +3,19 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "common/fatal.h"
+#include "loader/load_error.h"
 #include "loader/token.h"
 
 namespace redtrace {
 
 namespace {
 
-// Ends the process with "token '<shown>' not <expected>". A number shows its 32-bit value in
+// The syntax error "token '<shown>' not <expected>". A number shows its 32-bit value in
 // decimal; any other token shows token_text, or (null) when that is empty.
-[[noreturn]] void reject_token(std::int32_t code, const char* expected)
+status reject_token(std::int32_t code, const char* expected)
 {
     char number[16];
     const char* shown = token_text.data();
@@ -23,7 +25,13 @@ namespace {
     } else if (token_text[0] == '\0') {
         shown = "(null)";
     }
-    fatal_error("token '%s' not %s\n", shown, expected);
+    return status_error(LOAD_SYNTAX, std::string("token '") + shown + "' not " + expected);
+}
+
+status parsed(int* result, int value)
+{
+    *result = value;
+    return status_ok();
 }
 
 bool is_opcode(std::int32_t code) { return code >= TOK_OPCODE_FIRST && code <= TOK_OPCODE_LAST; }
@@ -47,20 +55,20 @@ std::uint16_t low_16_bits(std::int32_t value)
 
 }  // namespace
 
-int parse_statement(const char* line, instruction* slot, std::int32_t core_size)
+status parse_statement_result(const char* line, instruction* slot, std::int32_t core_size, int* result)
 {
     std::int32_t code = TOK_EOL;
     bool start_flag = false;
 
     line = next_token(line, &code);
     if (code == TOK_EOL || code == ';') {
-        return STMT_NONE;
+        return parsed(result, STMT_NONE);
     }
     if (code == TOK_WORD) {
         if (std::strcmp(token_text.data(), "PROGRAM") == 0) {
-            return STMT_NONE;
+            return parsed(result, STMT_NONE);
         }
-        reject_token(code, "an opcode");
+        return reject_token(code, "an opcode");
     }
     if (code == TOK_START) {
         start_flag = true;
@@ -70,69 +78,69 @@ int parse_statement(const char* line, instruction* slot, std::int32_t core_size)
     if (code == TOK_PIN) {
         line = next_token(line, &code);
         if (code != TOK_NUMBER) {
-            reject_token(code, "an integer -- PIN must be an unsigned integer");
+            return reject_token(code, "an integer -- PIN must be an unsigned integer");
         }
         slot->a_value = low_16_bits(token_value);
-        return STMT_PIN;
+        return parsed(result, STMT_PIN);
     }
     if (code == TOK_END) {
-        return STMT_END;
+        return parsed(result, STMT_END);
     }
     if (code == TOK_ORG) {
         line = next_token(line, &code);
         if (code == TOK_START) {
-            return STMT_NONE;
+            return parsed(result, STMT_NONE);
         }
         if (code != TOK_NUMBER) {
-            reject_token(code, "an integer -- an int or \"START\" follows ORG");
+            return reject_token(code, "an integer -- an int or \"START\" follows ORG");
         }
         slot->a_value = low_16_bits(token_value);
-        return STMT_ORG;
+        return parsed(result, STMT_ORG);
     }
 
     // opcode
     if (!is_opcode(code)) {
-        reject_token(code, "an opcode");
+        return reject_token(code, "an opcode");
     }
     const std::int32_t opcode = code - TOK_OPCODE_FIRST;
     // '.'
     line = next_token(line, &code);
     if (code != '.') {
-        reject_token(code, "'.'");
+        return reject_token(code, "'.'");
     }
     // modifier
     line = next_token(line, &code);
     if (!is_modifier(code)) {
-        reject_token(code, "a modifier");
+        return reject_token(code, "a modifier");
     }
     const std::int32_t modifier = code - TOK_MODIFIER_FIRST;
     // A mode
     line = next_token(line, &code);
     if (!is_mode(code)) {
-        reject_token(code, "an addressing mode specifier");
+        return reject_token(code, "an addressing mode specifier");
     }
     const std::int32_t a_mode = code - TOK_MODE_FIRST;
     // A value
     line = next_token(line, &code);
     if (code != TOK_NUMBER) {
-        reject_token(code, "an integer");
+        return reject_token(code, "an integer");
     }
     slot->a_value = reduce_operand(token_value, core_size);
     // ','
     line = next_token(line, &code);
     if (code != ',') {
-        reject_token(code, "','");
+        return reject_token(code, "','");
     }
     // B mode
     line = next_token(line, &code);
     if (!is_mode(code)) {
-        reject_token(code, "an addressing mode specifier");
+        return reject_token(code, "an addressing mode specifier");
     }
     const std::int32_t b_mode = code - TOK_MODE_FIRST;
     // B value
     next_token(line, &code);
     if (code != TOK_NUMBER) {
-        reject_token(code, "an integer");
+        return reject_token(code, "an integer");
     }
     slot->b_value = reduce_operand(token_value, core_size);
 
@@ -141,7 +149,17 @@ int parse_statement(const char* line, instruction* slot, std::int32_t core_size)
     if (start_flag) {
         slot->word = static_cast<std::uint16_t>(slot->word | WORD_START_FLAG);
     }
-    return STMT_INSTRUCTION;
+    return parsed(result, STMT_INSTRUCTION);
+}
+
+int parse_statement(const char* line, instruction* slot, std::int32_t core_size)
+{
+    int result = STMT_NONE;
+    status parse = parse_statement_result(line, slot, core_size, &result);
+    if (!parse.ok()) {
+        fatal_error("%s\n", parse.message.c_str());
+    }
+    return result;
 }
 
 }  // namespace redtrace

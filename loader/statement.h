@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "common/instruction.h"
+#include "common/status.h"
 
 namespace redtrace {
 
@@ -20,8 +21,13 @@ constexpr std::int32_t MAX_CORE_SIZE = 65536;  // largest core_size an operand i
 // instruction form is: [START] opcode . modifier mode number , mode number — anything after
 // a complete statement is ignored. core_size (1 .. MAX_CORE_SIZE) reduces the operands into
 // 0 .. core_size - 1. An instruction read after START has WORD_START_FLAG set in its word.
-// On a syntax error prints "token '<token>' not <expected>" through fatal_error and does not
-// return.
+// On success stores the result (one of the STMT_ values) in *result. A syntax error returns
+// LOAD_SYNTAX (loader/load_error.h) with the message "token '<token>' not <expected>"; *result
+// is then untouched, and the slot may hold operands stored before the error.
+status parse_statement_result(const char* line, instruction* slot, std::int32_t core_size, int* result);
+
+// The same, returning the result; a syntax error prints its message and a newline on standard
+// error and ends the process with exit status 1 through fatal_error.
 int parse_statement(const char* line, instruction* slot, std::int32_t core_size);
 
 }  // namespace redtrace

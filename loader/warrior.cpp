@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/fatal.h"
+#include "loader/load_error.h"
 #include "loader/statement.h"
 
 namespace redtrace {
@@ -32,7 +33,7 @@ struct file_closer {
 
 }  // namespace
 
-void load_warrior(std::FILE* stream, warrior* w, std::int32_t core_size, const char* stream_name)
+status load_warrior_result(std::FILE* stream, warrior* w, std::int32_t core_size, const char* stream_name)
 {
     w->length = 0;
     w->start = 0;
@@ -45,10 +46,16 @@ void load_warrior(std::FILE* stream, warrior* w, std::int32_t core_size, const c
     bool ended = false;
     while (!ended && read_line(stream, line)) {
         instruction* slot = w->length < MAX_WARRIOR_LENGTH ? &w->code[w->length] : &scratch;
-        switch (parse_statement(line.c_str(), slot, core_size)) {
+        int result = STMT_NONE;
+        status parse = parse_statement_result(line.c_str(), slot, core_size, &result);
+        if (!parse.ok()) {
+            return parse;
+        }
+        switch (result) {
         case STMT_INSTRUCTION:
             if (w->length == MAX_WARRIOR_LENGTH) {
-                fatal_error("too many instructions in warrior %d\n", static_cast<int>(w->number));
+                return status_error(LOAD_TOO_MANY,
+                                    "too many instructions in warrior " + std::to_string(static_cast<int>(w->number)));
             }
             if ((slot->word & WORD_START_FLAG) != 0) {
                 w->start = w->length;
@@ -72,25 +79,46 @@ void load_warrior(std::FILE* stream, warrior* w, std::int32_t core_size, const c
     }
     // A stream that failed part-way is not a shorter warrior.
     if (!ended && std::ferror(stream)) {
-        fatal_error("can't read file %s\n", stream_name);
+        return status_error(LOAD_READ, std::string("can't read file ") + stream_name);
     }
     if (w->start >= w->length) {
-        fatal_error("starting address must be inside warrior body\n");
+        return status_error(LOAD_NO_START, "starting address must be inside warrior body");
     }
+    return status_ok();
+}
+
+status load_warrior_file_result(const char* path, warrior* w, std::int32_t core_size)
+{
+    if (std::strcmp(path, "-") == 0) {
+        return load_warrior_result(stdin, w, core_size, path);
+    }
+    std::unique_ptr<std::FILE, file_closer> file(std::fopen(path, "r"));
+    if (!file) {
+        return status_error(LOAD_CANNOT_OPEN, std::string("can't open file ") + path);
+    }
+    return load_warrior_result(file.get(), w, core_size, path);
+}
+
+namespace {
+
+void end_on_failure(const status& load)
+{
+    if (!load.ok()) {
+        fatal_error("%s\n", load.message.c_str());
+    }
+}
+
+}  // namespace
+
+void load_warrior(std::FILE* stream, warrior* w, std::int32_t core_size, const char* stream_name)
+{
+    end_on_failure(load_warrior_result(stream, w, core_size, stream_name));
 }
 
 void load_warrior_file(const char* path, warrior* w, std::int32_t core_size)
 {
-    if (std::strcmp(path, "-") == 0) {
-        load_warrior(stdin, w, core_size, path);
-        return;
-    }
-    // Owned so that a fatal handler that throws does not leak the open file.
-    std::unique_ptr<std::FILE, file_closer> file(std::fopen(path, "r"));
-    if (!file) {
-        fatal_error("can't open file %s\n", path);
-    }
-    load_warrior(file.get(), w, core_size, path);
+    // The file is closed before the process ends.
+    end_on_failure(load_warrior_file_result(path, w, core_size));
 }
 
 }  // namespace redtrace

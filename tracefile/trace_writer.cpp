@@ -1,14 +1,14 @@
 // Writing trace files.
 #include "tracefile/trace_writer.h"
 
-#include <zlib.h>
-
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "blockstream/block_format.h"
+#include "blockstream/fast_deflate.h"
 #include "common/names.h"
-#include "report/trace_format.h"
+#include "tracefile/trace_format.h"
 
 namespace redtrace {
 
@@ -43,21 +43,15 @@ status write_header(trace_writer& writer, std::uint32_t warrior_index)
     return write_bytes(writer, field, sizeof field);
 }
 
-// Appends one block: the 8-byte compressed length, then the zlib stream of `content`.
-bool append_block(std::span<const std::uint8_t> content, std::vector<unsigned char>& out)
+// Appends one block: the 8-byte compressed length, then the zlib stream of `content` (at most
+// BLOCK_DATA_SIZE bytes), which is at most 12011 bytes long.
+void append_block(std::span<const std::uint8_t> content, std::vector<unsigned char>& out)
 {
-    uLongf bound = compressBound(static_cast<uLong>(content.size()));
     std::size_t at = out.size();
-    out.resize(at + BLOCK_LENGTH_FIELD_SIZE + bound);
-    uLongf length = bound;
-    if (compress(out.data() + at + BLOCK_LENGTH_FIELD_SIZE, &length, content.data(),
-                 static_cast<uLong>(content.size())) != Z_OK) {
-        out.resize(at);
-        return false;
-    }
+    out.resize(at + BLOCK_LENGTH_FIELD_SIZE + FAST_DEFLATE_OUTPUT_ROOM);
+    std::size_t length = fast_deflate(content, out.data() + at + BLOCK_LENGTH_FIELD_SIZE);
     store_u64_le(out.data() + at, length);
     out.resize(at + BLOCK_LENGTH_FIELD_SIZE + length);
-    return true;
 }
 
 }  // namespace
@@ -81,10 +75,7 @@ status trace_encode_record(std::uint32_t peer_index, std::span<const std::uint8_
     std::size_t offset = 0;
     do {
         std::size_t size = std::min(codes.size() - offset, BLOCK_DATA_SIZE);
-        if (!append_block(codes.subspan(offset, size), out)) {
-            out.resize(start);
-            return status_error(TRACE_WRITE_COMPRESS, "compression failed");
-        }
+        append_block(codes.subspan(offset, size), out);
         offset += size;
     } while (offset < codes.size());
     return status_ok();

@@ -18,7 +18,7 @@ enum trace_write_error : int {
     TRACE_WRITE_TOO_LONG = 3,   // a record would hold more than MAX_RECORD_LENGTH codes
     TRACE_WRITE_BAD_CODE = 4,   // an execution code above 150
     TRACE_WRITE_STATE = 5,      // a call out of order (add or end outside a record, close inside one)
-    TRACE_WRITE_COMPRESS = 6,   // the compressor failed
+    TRACE_WRITE_COMPRESS = 6,   // reserved: the block encoder cannot fail, so no call returns it
 };
 
 // One trace file being written. Fields are the writer's own; a default-constructed writer is
@@ -55,7 +55,9 @@ status trace_writer_end_record(trace_writer& writer);
 status trace_writer_close(trace_writer& writer);
 
 // For producers that compress on several threads and write in order: appends the whole
-// encoded record (peer index, length, blocks) to `out`. Thread-safe.
+// encoded record (peer index, length, blocks) to `out`. Thread-safe. Every block is one zlib
+// stream (made by fast_deflate) of at most 12000 codes that zlib's uncompress() reads; a record
+// of length 0 gets one block of empty content. On failure `out` is left as it was.
 status trace_encode_record(std::uint32_t peer_index, std::span<const std::uint8_t> codes,
                            std::vector<unsigned char>& out);
 

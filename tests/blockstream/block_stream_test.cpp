@@ -201,6 +201,37 @@ TEST_F(BlockStream, WriteToFullDeviceFailsWithC3OrC4)
     EXPECT_EQ(get_physical_bytes(), 0u);
 }
 
+// The returning version reports the same failures without a word on standard error.
+TEST_F(BlockStream, EmitResultReportsC1AndC3WithoutEndingTheProcess)
+{
+    file_ptr file(std::tmpfile());
+    auto writer = std::make_unique<block_writer>();
+    writer->file = file.get();
+    writer->fill = 12001;
+    status emit;
+    test::trapped_run run = test::run_trapped([&] { emit = block_emit_result(*writer); });
+    EXPECT_FALSE(run.exited);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(emit.code, BLOCK_WRITE_OVERFULL);
+    EXPECT_EQ(emit.message, "more than 12000 bytes pending (c1)");
+
+    std::FILE* full = std::fopen("/dev/full", "wb");
+    if (full == nullptr) {
+        GTEST_SKIP() << "no /dev/full";
+    }
+    std::setvbuf(full, nullptr, _IONBF, 0);
+    writer->file = full;
+    writer->fill = 1;
+    run = test::run_trapped([&] { emit = block_emit_result(*writer); });
+    std::fclose(full);
+    EXPECT_FALSE(run.exited);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(emit.code, BLOCK_WRITE_LENGTH);
+    EXPECT_EQ(emit.message, "the block length was not written whole (c3)");
+    EXPECT_EQ(writer->fill, 1u);
+    EXPECT_EQ(get_physical_bytes(), 0u);
+}
+
 struct read_failure_case {
     const char* name;
     bytes stream;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "loader/load_error.h"
 #include "loader/statement.h"
 #include "tests/support/fatal_trap.h"
 
@@ -127,6 +128,22 @@ TEST_P(SyntaxErrorCase, EndsProcessWithExactMessage)
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, c.message);
     EXPECT_EQ(run.out, "");
+}
+
+TEST_P(SyntaxErrorCase, ReturnsTheSameMessageWithoutEndingTheProcess)
+{
+    const syntax_error_case& c = GetParam();
+    status parse;
+    int result = 99;
+    const test::trapped_run run = test::run_trapped([&] {
+        instruction slot = UNTOUCHED;
+        parse = parse_statement_result(c.line.c_str(), &slot, 8000, &result);
+    });
+    EXPECT_FALSE(run.exited);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(parse.code, LOAD_SYNTAX);
+    EXPECT_EQ(parse.message + "\n", c.message);
+    EXPECT_EQ(result, 99) << "the result is untouched after a syntax error";
 }
 
 INSTANTIATE_TEST_SUITE_P(Parser, SyntaxErrorCase, testing::ValuesIn(SYNTAX_ERROR_CASES),

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "loader/load_error.h"
 #include "loader/warrior.h"
 #include "tests/support/fatal_trap.h"
 
@@ -137,6 +138,7 @@ struct failure_case {
     const char* fault;
     std::string text;
     std::string message;
+    int code;  // of load_warrior_result
 };
 
 // Shown in test names as the fault it catches.
@@ -145,14 +147,14 @@ void PrintTo(const failure_case& c, std::ostream* os) { *os << c.fault; }
 const std::string NO_START = "starting address must be inside warrior body\n";
 
 const std::vector<failure_case> FAILURE_CASES = {
-    {"hundred_and_first_instruction_accepted", repeat_line(DAT, 101), "too many instructions in warrior 7\n"},
-    {"overflow_raised_before_parse", repeat_line(DAT, 100) + "MOV.I $0\n", "token '(null)' not ','\n"},
-    {"empty_file_accepted", "", NO_START},
-    {"comment_only_file_accepted", "; nothing\n\n;here\n", NO_START},
-    {"org_past_end_accepted", MOV + MOV + MOV + "ORG 3\n", NO_START},
-    {"negative_org_accepted", MOV + "ORG -1\n", NO_START},
-    {"code_after_end_loaded", "END\n" + MOV, NO_START},
-    {"syntax_error_skipped", MOV + "loop " + MOV, "token 'LOOP' not an opcode\n"},
+    {"hundred_and_first_instruction_accepted", repeat_line(DAT, 101), "too many instructions in warrior 7\n", LOAD_TOO_MANY},
+    {"overflow_raised_before_parse", repeat_line(DAT, 100) + "MOV.I $0\n", "token '(null)' not ','\n", LOAD_SYNTAX},
+    {"empty_file_accepted", "", NO_START, LOAD_NO_START},
+    {"comment_only_file_accepted", "; nothing\n\n;here\n", NO_START, LOAD_NO_START},
+    {"org_past_end_accepted", MOV + MOV + MOV + "ORG 3\n", NO_START, LOAD_NO_START},
+    {"negative_org_accepted", MOV + "ORG -1\n", NO_START, LOAD_NO_START},
+    {"code_after_end_loaded", "END\n" + MOV, NO_START, LOAD_NO_START},
+    {"syntax_error_skipped", MOV + "loop " + MOV, "token 'LOOP' not an opcode\n", LOAD_SYNTAX},
 };
 
 class LoadFailure : public testing::TestWithParam<failure_case> {};
@@ -165,6 +167,24 @@ TEST_P(LoadFailure, EndsProcessWithExactMessage)
     EXPECT_TRUE(run.exited);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, c.message);
+}
+
+TEST_P(LoadFailure, ReturnsTheSameMessageWithoutEndingTheProcess)
+{
+    const failure_case& c = GetParam();
+    warrior w = stale_warrior(7);
+    status load;
+    const test::trapped_run run = test::run_trapped([&] {
+        std::FILE* stream = std::tmpfile();
+        std::fputs(c.text.c_str(), stream);
+        std::rewind(stream);
+        load = load_warrior_result(stream, &w, 8000);
+        std::fclose(stream);
+    });
+    EXPECT_FALSE(run.exited);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(load.code, c.code);
+    EXPECT_EQ(load.message + "\n", c.message);
 }
 
 INSTANTIATE_TEST_SUITE_P(Loader, LoadFailure, testing::ValuesIn(FAILURE_CASES),
@@ -232,6 +252,30 @@ TEST_F(ScratchDirectory, ReadErrorTakenAsEndOfFile)
     EXPECT_TRUE(run.exited);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "can't read file folder.red\n");
+}
+
+struct file_failure_case {
+    const char* path;
+    int code;
+    std::string message;
+};
+
+TEST_F(ScratchDirectory, FileFailuresReturnTheirMessages)
+{
+    std::filesystem::create_directory("folder.red");
+    const file_failure_case cases[] = {
+        {"no such.red", LOAD_CANNOT_OPEN, "can't open file no such.red"},
+        {"folder.red", LOAD_READ, "can't read file folder.red"},
+    };
+    for (const file_failure_case& c : cases) {
+        warrior w = stale_warrior(1);
+        status load;
+        const test::trapped_run run = test::run_trapped([&] { load = load_warrior_file_result(c.path, &w, 8000); });
+        EXPECT_FALSE(run.exited) << c.path;
+        EXPECT_EQ(run.err, "") << c.path;
+        EXPECT_EQ(load.code, c.code) << c.path;
+        EXPECT_EQ(load.message, c.message);
+    }
 }
 
 }  // namespace

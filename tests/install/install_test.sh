@@ -1,0 +1,45 @@
+#!/bin/sh
+# Installs the build into a fresh prefix, checks that every installed header compiles on its
+# own, and builds and runs the consumer project against it with find_package and with pkg-config.
+# Usage: install_test.sh CMAKE BUILD_DIR SOURCE_DIR WORK_DIR CC CXX
+set -eu
+cmake=$1 build=$2 source=$3 work=$4 cc=$5 cxx=$6
+rm -rf "$work"
+mkdir -p "$work"
+prefix=$work/prefix
+"$cmake" --install "$build" --prefix "$prefix" > "$work/install.log"
+include=$prefix/include/redtrace
+
+echo "== every installed header on its own"
+for header in $(cd "$include" && find . -name '*.h' | sed 's|^\./||' | sort); do
+  printf '#include "%s"\n#include "%s"\n' "$header" "$header" > "$work/header.cpp"
+  "$cxx" -std=c++20 -Wall -Wextra -Wpedantic -Werror -fsyntax-only -I"$include" "$work/header.cpp" ||
+    { echo "$header does not compile on its own (or twice)"; exit 1; }
+done
+printf '#include "tracefile/redtrace_trace.h"\n' > "$work/header.c"
+"$cc" -std=c11 -Wall -Wextra -Wpedantic -Werror -fsyntax-only -I"$include" "$work/header.c"
+# only the libraries, their headers, the package files, the commands and the license
+test -f "$prefix/share/doc/redtrace/LICENSE"
+if find "$include" -name '*.cpp' | grep -q .; then echo "sources installed"; exit 1; fi
+
+echo "== find_package(redtrace)"
+"$cmake" -S "$source/tests/install/consumer" -B "$work/cmake-build" -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" > "$work/configure.log"
+"$cmake" --build "$work/cmake-build" > "$work/build.log"
+"$work/cmake-build/consumer" "$work/cmake.trc"
+"$work/cmake-build/c_consumer" "$work/cmake-c.trc"
+
+echo "== pkg-config redtrace"
+PKG_CONFIG_PATH=$(dirname "$(find "$prefix" -name redtrace.pc)")
+export PKG_CONFIG_PATH
+"$cxx" -std=c++20 "$source/tests/install/consumer/consumer.cpp" $(pkg-config --cflags --libs redtrace) \
+  -o "$work/pc-consumer"
+"$work/pc-consumer" "$work/pc.trc"
+# a C program compiles with the C compiler and links with the C++ one: the libraries are C++
+"$cc" -std=c11 -c "$source/tests/install/consumer/c_consumer.c" $(pkg-config --cflags redtrace) -o "$work/c_consumer.o"
+"$cxx" "$work/c_consumer.o" $(pkg-config --libs redtrace) -o "$work/pc-c-consumer"
+"$work/pc-c-consumer" "$work/pc-c.trc"
+
+echo "== the files read back through the installed trace-report"
+"$prefix/bin/trace-report" "$work/cmake.trc" > "$work/page.html"
+grep -q '<tr><th># instructions</th><td>30000</td></tr>' "$work/page.html"
