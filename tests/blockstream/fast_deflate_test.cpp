@@ -109,14 +109,14 @@ TEST(FastDeflate, MutatedLoopsComeBack)
     }
 }
 
-// Bytes 144 and up take 9 bits as fixed-code literals: a block of them, random enough to hold
-// few matches, must fall back to a stored block and stay within the reader's limit.
-TEST(FastDeflate, NineBitLiteralsFallBackToAStoredBlock)
+// Random bytes cannot be coded in fewer than 8 bits each: the block must fall back to a stored
+// block and stay within the reader's limit.
+TEST(FastDeflate, IncompressibleContentFallsBackToAStoredBlock)
 {
-    bytes content = random_codes(BLOCK_DATA_SIZE, 144, 255, 11);
+    bytes content = random_codes(BLOCK_DATA_SIZE, 0, 255, 11);
     encoded e = encode(content);
     EXPECT_EQ(e.stream.size(), BLOCK_DATA_SIZE + FAST_DEFLATE_STORED_OVERHEAD);
-    expect_zlib_gives_back(content, "nine-bit literals");
+    expect_zlib_gives_back(content, "random bytes");
 }
 
 // The point of the encoder: a loop compresses to a tiny fraction of its size.

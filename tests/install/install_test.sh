@@ -1,9 +1,11 @@
 #!/bin/sh
 # Installs the build into a fresh prefix, checks that every installed header compiles on its
 # own, and builds and runs the consumer project against it with find_package and with pkg-config.
-# Usage: install_test.sh CMAKE BUILD_DIR SOURCE_DIR WORK_DIR CC CXX
+# Usage: install_test.sh CMAKE BUILD_DIR SOURCE_DIR WORK_DIR CC CXX [CFLAGS CXXFLAGS LDFLAGS]
+# The flags are the build's own (sanitizers, for one), which the consumers need to link.
 set -eu
 cmake=$1 build=$2 source=$3 work=$4 cc=$5 cxx=$6
+cflags=${7:-} cxxflags=${8:-} ldflags=${9:-}
 rm -rf "$work"
 mkdir -p "$work"
 prefix=$work/prefix
@@ -24,7 +26,8 @@ if find "$include" -name '*.cpp' | grep -q .; then echo "sources installed"; exi
 
 echo "== find_package(redtrace)"
 "$cmake" -S "$source/tests/install/consumer" -B "$work/cmake-build" -DCMAKE_PREFIX_PATH="$prefix" \
-  -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" > "$work/configure.log"
+  -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_C_FLAGS="$cflags" \
+  -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" > "$work/configure.log"
 "$cmake" --build "$work/cmake-build" > "$work/build.log"
 "$work/cmake-build/consumer" "$work/cmake.trc"
 "$work/cmake-build/c_consumer" "$work/cmake-c.trc"
@@ -32,12 +35,13 @@ echo "== find_package(redtrace)"
 echo "== pkg-config redtrace"
 PKG_CONFIG_PATH=$(dirname "$(find "$prefix" -name redtrace.pc)")
 export PKG_CONFIG_PATH
-"$cxx" -std=c++20 "$source/tests/install/consumer/consumer.cpp" $(pkg-config --cflags --libs redtrace) \
-  -o "$work/pc-consumer"
+"$cxx" -std=c++20 $cxxflags "$source/tests/install/consumer/consumer.cpp" $(pkg-config --cflags --libs redtrace) \
+  $ldflags -o "$work/pc-consumer"
 "$work/pc-consumer" "$work/pc.trc"
 # a C program compiles with the C compiler and links with the C++ one: the libraries are C++
-"$cc" -std=c11 -c "$source/tests/install/consumer/c_consumer.c" $(pkg-config --cflags redtrace) -o "$work/c_consumer.o"
-"$cxx" "$work/c_consumer.o" $(pkg-config --libs redtrace) -o "$work/pc-c-consumer"
+"$cc" -std=c11 $cflags -c "$source/tests/install/consumer/c_consumer.c" $(pkg-config --cflags redtrace) \
+  -o "$work/c_consumer.o"
+"$cxx" $cxxflags "$work/c_consumer.o" $(pkg-config --libs redtrace) $ldflags -o "$work/pc-c-consumer"
 "$work/pc-c-consumer" "$work/pc-c.trc"
 
 echo "== the files read back through the installed trace-report"

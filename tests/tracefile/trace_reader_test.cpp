@@ -10,6 +10,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -119,6 +120,42 @@ TEST(TraceReader, ErrorAsAStatusNamesTheFileAndOneReaderServesTheNextFile)
     ASSERT_EQ(next.codes.size(), 1u);
     EXPECT_EQ(next.codes[0], bytes{24});
     EXPECT_EQ(reader.logical_bytes, 1u);
+}
+
+// Readers share nothing: two threads reading different files at once each get their own codes.
+TEST(TraceReader, ReadersOnTwoThreadsAtOnceKeepTheirOwnRecords)
+{
+    std::vector<bytes> contents;
+    std::vector<std::string> paths;
+    for (unsigned file = 0; file < 2; ++file) {
+        bytes codes(80000);
+        for (std::size_t i = 0; i < codes.size(); ++i) {
+            codes[i] = static_cast<unsigned char>((i * (file + 3) + i / 7) % 151);
+        }
+        std::vector<bytes> records(40, codes);
+        bytes trace = u32(file);
+        for (const bytes& record : records) {
+            bytes encoded = make_record(file, record);
+            trace.insert(trace.end(), encoded.begin(), encoded.end());
+        }
+        contents.push_back(codes);
+        paths.push_back(test::write_temp_file("t" + std::to_string(file) + ".trc", trace));
+    }
+    std::vector<int> mismatches(2, -1);
+    auto read_one = [&](unsigned file) {
+        trace_reader reader;
+        read_result result = read_all(reader, paths[file], 2);
+        int wrong = result.error ? 1000 : 0;
+        for (const bytes& codes : result.codes) {
+            wrong += codes != contents[file];
+        }
+        mismatches[file] = wrong + static_cast<int>(40 - result.codes.size());
+    };
+    std::thread other(read_one, 1u);
+    read_one(0);
+    other.join();
+    EXPECT_EQ(mismatches[0], 0);
+    EXPECT_EQ(mismatches[1], 0);
 }
 
 // What trace-report prints for an error, built from the error's fields.

@@ -326,6 +326,35 @@ TEST(TraceWriter, MisuseIsRefusedWithItsCodeAndTheFileStaysGood)
     }
 }
 
+// A producer that encodes on several threads hands finished records to a writer on a stream it
+// owns: the bytes are the same as the writer's own, and close flushes but leaves the stream open.
+TEST(TraceWriter, EncodedRecordsOnAnAttachedStreamEqualTheWritersOwn)
+{
+    const std::vector<record_plan> records = {{1, loop_codes(15000, 3)}, {0, {}}, {1, random_codes(7, 4)}};
+    std::string own = temp_path("own.trc");
+    write_trace(own, 1, records);
+
+    std::string attached = temp_path("attached.trc");
+    std::FILE* stream = std::fopen(attached.c_str(), "wb");
+    ASSERT_NE(stream, nullptr);
+    trace_writer writer;
+    ASSERT_TRUE(trace_writer_attach(writer, stream, "attached", 1).ok());
+    for (const record_plan& r : records) {
+        std::vector<unsigned char> encoded = {0xAB};  // appended to, not replaced
+        ASSERT_TRUE(trace_encode_record(r.peer, r.content, encoded).ok());
+        ASSERT_EQ(encoded[0], 0xAB);
+        ASSERT_TRUE(trace_writer_write_encoded(writer, std::span(encoded).subspan(1)).ok());
+    }
+    ASSERT_TRUE(trace_writer_close(writer).ok());
+    EXPECT_EQ(std::fputc('!', stream), '!') << "the attached stream was closed";
+    std::fclose(stream);
+    codes written = read_file(attached);
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(written.back(), '!');
+    written.pop_back();
+    EXPECT_EQ(written, read_file(own));
+}
+
 TEST(TraceWriter, FileThatCannotBeCreatedIsAnOpenError)
 {
     std::string path = temp_path("no-such-directory/w.trc");
