@@ -237,6 +237,7 @@ struct assembler {
     std::size_t for_depth = 0;  // FOR copies being read, one inside the other
     std::size_t bytes_used = 0;
     std::size_t byte_budget = 0;
+    std::size_t line_budget = 0;
     int last_line = 0;
 
     std::unordered_map<std::string, equ_definition> equs{};
@@ -516,7 +517,7 @@ std::size_t assembler::read_line(const std::vector<source_line>& lines, std::siz
     const source_line& source = lines[i];
     last_line = std::max(last_line, source.number);
     bytes_used += source.text.size();
-    if (++lines_used > MAX_EXPANDED_LINES || bytes_used > byte_budget) {
+    if (++lines_used > line_budget || bytes_used > byte_budget) {
         error(source.number, "FOR expands to too many lines");
         stopped = true;
         return lines.size();
@@ -749,7 +750,7 @@ std::size_t assembler::read_for(std::string_view text, std::size_t at, std::vect
     }
     for (std::int64_t copy = 1; copy <= count && !stopped && !ended; ++copy) {
         // Every copy costs a line, so that an empty block repeated a billion times stops too.
-        if (++lines_used > MAX_EXPANDED_LINES) {
+        if (++lines_used > line_budget) {
             error(line, "FOR expands to too many lines");
             stopped = true;
             break;
@@ -983,6 +984,8 @@ assembly_result assemble_source(std::string_view source, std::string_view file_n
     state.matching_rof = std::move(blocks.matching);
     state.next_rof = std::move(blocks.next);
     state.byte_budget = source.size() + EXTRA_EXPANDED_BYTES;
+    state.line_budget = lines.size() + EXPANDED_LINES_ALLOWANCE +
+                        EXPANDED_LINES_PER_INSTRUCTION * static_cast<std::size_t>(parameters.max_length);
     state.read_range(lines, 0, lines.size());
     if (!lines.empty()) {
         state.last_line = std::max(state.last_line, state.ended ? state.last_line : lines.back().number);

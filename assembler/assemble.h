@@ -12,7 +12,10 @@
 namespace redtrace {
 
 constexpr std::size_t MAX_REPORTED_ERRORS = 20;           // errors listed before giving up
-constexpr std::size_t MAX_EXPANDED_LINES = 1u << 18;      // lines read, FOR copies included
+// Lines read, FOR copies included: the file's own lines, plus this, plus 64 per instruction the
+// warrior may hold.
+constexpr std::size_t EXPANDED_LINES_ALLOWANCE = 1u << 16;
+constexpr std::size_t EXPANDED_LINES_PER_INSTRUCTION = 64;
 constexpr std::size_t MAX_SUBSTITUTED_LINE = 1u << 16;    // bytes of one line after EQU substitution
 constexpr int MAX_SUBSTITUTION_DEPTH = 64;                // EQU names inside EQU texts
 constexpr std::size_t MAX_FOR_DEPTH = 64;                 // FOR blocks inside FOR blocks
