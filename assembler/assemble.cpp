@@ -60,6 +60,7 @@ struct counter {
 
 struct equ_definition {
     std::string text;  // lines joined by '\n'
+    int line = 0;      // where NAME EQU stands
 };
 
 enum class keyword_kind { none, opcode, org, end, pin, equ, for_, rof };
@@ -241,6 +242,16 @@ struct assembler {
     int last_line = 0;
 
     std::unordered_map<std::string, equ_definition> equs{};
+    // For each line that used EQU names: the names and the lines that define them, in order.
+    std::unordered_map<int, std::vector<std::pair<std::string, int>>> equ_uses{};
+
+    void note_equ_use(int line, const std::string& word, int definition_line)
+    {
+        std::vector<std::pair<std::string, int>>& uses = equ_uses[line];
+        if (uses.size() < 4 && std::find(uses.begin(), uses.end(), std::pair{word, definition_line}) == uses.end()) {
+            uses.emplace_back(word, definition_line);
+        }
+    }
     std::string continued_equ{};  // the EQU name the next "EQU TEXT" line extends, if any
 
     std::unordered_map<std::string, std::uint32_t> labels{};
@@ -426,6 +437,9 @@ bool assembler::substitute_equs(std::string_view text, std::string& out, int dep
             if (found == equs.end()) {
                 out += word;
             } else {
+                if (depth == 0) {
+                    note_equ_use(line, word, found->second.line);
+                }
                 if (std::find(active.begin(), active.end(), word) != active.end() || depth >= MAX_SUBSTITUTION_DEPTH) {
                     error(line, "EQU recursion: '" + word + "' stands in its own text");
                     return false;
@@ -542,7 +556,7 @@ std::size_t assembler::read_line(const std::vector<source_line>& lines, std::siz
             error(source.number, "'" + equ_name + "' is an opcode or pseudo-op and cannot be an EQU name");
         } else if (std::int64_t ignored = 0; predefined(equ_name, 0, &ignored)) {
             error(source.number, "'" + equ_name + "' is predefined and cannot be an EQU name");
-        } else if (!equs.emplace(equ_name, equ_definition{std::string(trim(code_text.substr(after_second)))}).second) {
+        } else if (!equs.emplace(equ_name, equ_definition{std::string(trim(code_text.substr(after_second))), source.number}).second) {
             error(source.number, "EQU name '" + equ_name + "' defined twice");
         } else {
             continued_equ = equ_name;
@@ -963,6 +977,15 @@ void assembler::finish(assembly_result* result)
     std::stable_sort(errors.begin(), errors.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
     for (const auto& [line, message] : errors) {
         result->errors.push_back(std::string(file_name) + ":" + std::to_string(line) + ": " + message);
+        // Where the EQU texts put into that line were written.
+        const auto uses = equ_uses.find(line);
+        if (uses != equ_uses.end()) {
+            for (const auto& [equ_name, definition_line] : uses->second) {
+                result->errors.push_back(std::string(file_name) + ":" + std::to_string(definition_line) +
+                                         ": note: EQU '" + equ_name + "', used on line " + std::to_string(line) +
+                                         ", is defined here");
+            }
+        }
     }
     if (too_many_errors) {
         result->errors.push_back(std::string(file_name) + ": too many errors, stopped");

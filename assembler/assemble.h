@@ -34,7 +34,10 @@ struct assembled_warrior {
 struct assembly_result {
     bool ok = false;
     assembled_warrior warrior;          // meaningful when ok
-    std::vector<std::string> errors;    // "FILE:LINE: message" lines in line order when not ok
+    // When not ok: "FILE:LINE: message" lines in line order, each followed by a line
+    // "FILE:LINE: note: EQU 'NAME', used on line N, is defined here" for every EQU name (up to
+    // four) that line used.
+    std::vector<std::string> errors;
     std::vector<std::string> warnings;  // "FILE: warning: message" lines; also when ok
 };
 
