@@ -148,7 +148,8 @@ std::string one_line_text(std::string_view text)
 
 bool is_redcode_line(std::string_view text)
 {
-    return text.size() >= 8 && equal_ignoring_case(text.substr(0, 8), ";redcode");
+    return text.size() >= 8 && text[0] == ';' && (text[1] == 'r' || text[1] == 'R') &&
+           equal_ignoring_case(text.substr(0, 8), ";redcode");
 }
 
 // The lines that are read: between the first ;redcode line and the next when there is one.
@@ -507,6 +508,11 @@ void assembler::attach_pending_labels(int line)
 
 void assembler::read_directive(std::string_view comment, int line)
 {
+    // Most comments are none of these: their second letter tells.
+    const char second = comment.size() > 1 ? comment[1] : '\0';
+    if (second != 'n' && second != 'N' && second != 'a' && second != 'A') {
+        return;
+    }
     std::string_view rest;
     if (starts_directive(comment, ";name", &rest)) {
         name = one_line_text(rest);
