@@ -60,6 +60,7 @@ struct counter {
 
 struct equ_definition {
     std::string text;  // lines joined by '\n'
+    int line = 0;      // where NAME EQU stands
 };
 
 enum class keyword_kind { none, opcode, org, end, pin, equ, for_, rof };
@@ -147,7 +148,8 @@ std::string one_line_text(std::string_view text)
 
 bool is_redcode_line(std::string_view text)
 {
-    return text.size() >= 8 && equal_ignoring_case(text.substr(0, 8), ";redcode");
+    return text.size() >= 8 && text[0] == ';' && (text[1] == 'r' || text[1] == 'R') &&
+           equal_ignoring_case(text.substr(0, 8), ";redcode");
 }
 
 // The lines that are read: between the first ;redcode line and the next when there is one.
@@ -237,9 +239,20 @@ struct assembler {
     std::size_t for_depth = 0;  // FOR copies being read, one inside the other
     std::size_t bytes_used = 0;
     std::size_t byte_budget = 0;
+    std::size_t line_budget = 0;
     int last_line = 0;
 
     std::unordered_map<std::string, equ_definition> equs{};
+    // For each line that used EQU names: the names and the lines that define them, in order.
+    std::unordered_map<int, std::vector<std::pair<std::string, int>>> equ_uses{};
+
+    void note_equ_use(int line, const std::string& word, int definition_line)
+    {
+        std::vector<std::pair<std::string, int>>& uses = equ_uses[line];
+        if (uses.size() < 4 && std::find(uses.begin(), uses.end(), std::pair{word, definition_line}) == uses.end()) {
+            uses.emplace_back(word, definition_line);
+        }
+    }
     std::string continued_equ{};  // the EQU name the next "EQU TEXT" line extends, if any
 
     std::unordered_map<std::string, std::uint32_t> labels{};
@@ -425,6 +438,9 @@ bool assembler::substitute_equs(std::string_view text, std::string& out, int dep
             if (found == equs.end()) {
                 out += word;
             } else {
+                if (depth == 0) {
+                    note_equ_use(line, word, found->second.line);
+                }
                 if (std::find(active.begin(), active.end(), word) != active.end() || depth >= MAX_SUBSTITUTION_DEPTH) {
                     error(line, "EQU recursion: '" + word + "' stands in its own text");
                     return false;
@@ -492,6 +508,11 @@ void assembler::attach_pending_labels(int line)
 
 void assembler::read_directive(std::string_view comment, int line)
 {
+    // Most comments are none of these: their second letter tells.
+    const char second = comment.size() > 1 ? comment[1] : '\0';
+    if (second != 'n' && second != 'N' && second != 'a' && second != 'A') {
+        return;
+    }
     std::string_view rest;
     if (starts_directive(comment, ";name", &rest)) {
         name = one_line_text(rest);
@@ -516,7 +537,7 @@ std::size_t assembler::read_line(const std::vector<source_line>& lines, std::siz
     const source_line& source = lines[i];
     last_line = std::max(last_line, source.number);
     bytes_used += source.text.size();
-    if (++lines_used > MAX_EXPANDED_LINES || bytes_used > byte_budget) {
+    if (++lines_used > line_budget || bytes_used > byte_budget) {
         error(source.number, "FOR expands to too many lines");
         stopped = true;
         return lines.size();
@@ -541,7 +562,7 @@ std::size_t assembler::read_line(const std::vector<source_line>& lines, std::siz
             error(source.number, "'" + equ_name + "' is an opcode or pseudo-op and cannot be an EQU name");
         } else if (std::int64_t ignored = 0; predefined(equ_name, 0, &ignored)) {
             error(source.number, "'" + equ_name + "' is predefined and cannot be an EQU name");
-        } else if (!equs.emplace(equ_name, equ_definition{std::string(trim(code_text.substr(after_second)))}).second) {
+        } else if (!equs.emplace(equ_name, equ_definition{std::string(trim(code_text.substr(after_second))), source.number}).second) {
             error(source.number, "EQU name '" + equ_name + "' defined twice");
         } else {
             continued_equ = equ_name;
@@ -749,7 +770,7 @@ std::size_t assembler::read_for(std::string_view text, std::size_t at, std::vect
     }
     for (std::int64_t copy = 1; copy <= count && !stopped && !ended; ++copy) {
         // Every copy costs a line, so that an empty block repeated a billion times stops too.
-        if (++lines_used > MAX_EXPANDED_LINES) {
+        if (++lines_used > line_budget) {
             error(line, "FOR expands to too many lines");
             stopped = true;
             break;
@@ -962,6 +983,15 @@ void assembler::finish(assembly_result* result)
     std::stable_sort(errors.begin(), errors.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
     for (const auto& [line, message] : errors) {
         result->errors.push_back(std::string(file_name) + ":" + std::to_string(line) + ": " + message);
+        // Where the EQU texts put into that line were written.
+        const auto uses = equ_uses.find(line);
+        if (uses != equ_uses.end()) {
+            for (const auto& [equ_name, definition_line] : uses->second) {
+                result->errors.push_back(std::string(file_name) + ":" + std::to_string(definition_line) +
+                                         ": note: EQU '" + equ_name + "', used on line " + std::to_string(line) +
+                                         ", is defined here");
+            }
+        }
     }
     if (too_many_errors) {
         result->errors.push_back(std::string(file_name) + ": too many errors, stopped");
@@ -983,6 +1013,8 @@ assembly_result assemble_source(std::string_view source, std::string_view file_n
     state.matching_rof = std::move(blocks.matching);
     state.next_rof = std::move(blocks.next);
     state.byte_budget = source.size() + EXTRA_EXPANDED_BYTES;
+    state.line_budget = lines.size() + EXPANDED_LINES_ALLOWANCE +
+                        EXPANDED_LINES_PER_INSTRUCTION * static_cast<std::size_t>(parameters.max_length);
     state.read_range(lines, 0, lines.size());
     if (!lines.empty()) {
         state.last_line = std::max(state.last_line, state.ended ? state.last_line : lines.back().number);

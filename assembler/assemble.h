@@ -12,7 +12,10 @@
 namespace redtrace {
 
 constexpr std::size_t MAX_REPORTED_ERRORS = 20;           // errors listed before giving up
-constexpr std::size_t MAX_EXPANDED_LINES = 1u << 18;      // lines read, FOR copies included
+// Lines read, FOR copies included: the file's own lines, plus this, plus 64 per instruction the
+// warrior may hold.
+constexpr std::size_t EXPANDED_LINES_ALLOWANCE = 1u << 16;
+constexpr std::size_t EXPANDED_LINES_PER_INSTRUCTION = 64;
 constexpr std::size_t MAX_SUBSTITUTED_LINE = 1u << 16;    // bytes of one line after EQU substitution
 constexpr int MAX_SUBSTITUTION_DEPTH = 64;                // EQU names inside EQU texts
 constexpr std::size_t MAX_FOR_DEPTH = 64;                 // FOR blocks inside FOR blocks
@@ -31,7 +34,10 @@ struct assembled_warrior {
 struct assembly_result {
     bool ok = false;
     assembled_warrior warrior;          // meaningful when ok
-    std::vector<std::string> errors;    // "FILE:LINE: message" lines in line order when not ok
+    // When not ok: "FILE:LINE: message" lines in line order, each followed by a line
+    // "FILE:LINE: note: EQU 'NAME', used on line N, is defined here" for every EQU name (up to
+    // four) that line used.
+    std::vector<std::string> errors;
     std::vector<std::string> warnings;  // "FILE: warning: message" lines; also when ok
 };
 

@@ -3,6 +3,8 @@
 
 namespace redtrace {
 
+namespace {
+
 std::int64_t default_pspace_size(std::int64_t core_size)
 {
     if (core_size % 16 == 0) {
@@ -15,6 +17,8 @@ std::int64_t default_pspace_size(std::int64_t core_size)
     }
     return 1;
 }
+
+}  // namespace
 
 std::int64_t effective_pspace_size(const assembly_parameters& parameters)
 {

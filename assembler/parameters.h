@@ -28,12 +28,9 @@ struct assembly_parameters {
     std::int64_t warriors = DEFAULT_WARRIORS;            // >= 1
 };
 
-// The P-space size players expect for a core of `core_size` cells (positive): core_size / 16
-// when 16 divides it, else core_size / d for the smallest divisor d of core_size above 16
-// (1 when there is none).
-std::int64_t default_pspace_size(std::int64_t core_size);
-
-// The P-space size of `parameters`, with 0 taken as the default for its core size.
+// The P-space size of `parameters`; 0 there stands for the size players expect for the core:
+// core_size / 16 when 16 divides it, else core_size / d for the smallest divisor d of core_size
+// above 16 (1 when there is none).
 std::int64_t effective_pspace_size(const assembly_parameters& parameters);
 
 // An empty string when every parameter is within its limits, else one line naming the first

@@ -38,7 +38,11 @@ captured_output as_output(std::string what)
 void check_errors(const redtrace::assembly_result& result, std::string_view source)
 {
     const std::size_t lines = static_cast<std::size_t>(std::count(source.begin(), source.end(), '\n')) + 1;
-    if (result.errors.empty() || result.errors.size() > redtrace::MAX_REPORTED_ERRORS + 1) {
+    const auto notes = static_cast<std::size_t>(std::count_if(result.errors.begin(), result.errors.end(), [](const std::string& e) {
+        return e.find(": note: EQU '") != std::string::npos;
+    }));
+    const std::size_t errors = result.errors.size() - notes;
+    if (errors == 0 || errors > redtrace::MAX_REPORTED_ERRORS + 1 || notes > 4 * errors) {
         fuzz_finding("a failed assembly did not list between one and the limit of errors", as_output(""));
     }
     for (const std::string& error : result.errors) {

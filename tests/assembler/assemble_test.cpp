@@ -225,9 +225,9 @@ const std::vector<bad_case> BAD_CASES = {
     {"start_negative", "dat 0\nend -1\n", {"b.red:2: start -1 is outside the warrior (0 .. 0)"}},
     {"no_instructions", "; nothing\n\n", {"b.red:2: the warrior has no instructions"}},
     {"failed_assert", ";assert CORESIZE == 55\ndat 0\n", {"b.red:1: assertion failed: CORESIZE == 55"}},
-    {"failed_assert_on_later_equ", ";assert N > 9\nN EQU 4\ndat N\n", {"b.red:1: assertion failed: N > 9"}},
+    {"failed_assert_on_later_equ", ";assert N > 9\nN EQU 4\ndat N\n", {"b.red:1: assertion failed: N > 9", "b.red:2: note: EQU 'N', used on line 1, is defined here"}},
     {"assert_with_stray_text", ";assert 1 1\ndat 0\n", {"b.red:1: unexpected '1' after the expression"}},
-    {"equ_recursion", "x EQU y+1\ny EQU x\ndat x\n", {"b.red:3: EQU recursion: 'x' stands in its own text"}},
+    {"equ_recursion", "x EQU y+1\ny EQU x\ndat x\n", {"b.red:3: EQU recursion: 'x' stands in its own text", "b.red:1: note: EQU 'x', used on line 3, is defined here"}},
     {"equ_twice", "x EQU 1\nx EQU 2\ndat x\n", {"b.red:2: EQU name 'x' defined twice"}},
     {"equ_without_name", "dat 0\nEQU 1\n", {"b.red:2: EQU without a name"}},
     {"org_without_value", "org\ndat 0\n", {"b.red:1: ORG needs an expression"}},
@@ -237,7 +237,10 @@ const std::vector<bad_case> BAD_CASES = {
     {"nul_byte", std::string("dat 0\0 1\n", 9), {"b.red:1: unexpected byte 0x00 after the operand"}},
     // A FOR copy or an EQU text reports the line where the faulty text stands, once.
     {"error_in_for_copy_once", "dat 0\nfor 3\ndat 1/0\nrof\n", {"b.red:3: division by zero"}},
-    {"error_in_equ_at_use", "bad EQU 1/0\ndat 0\ndat bad\n", {"b.red:3: division by zero"}},
+    {"error_in_equ_at_use", "bad EQU 1/0\ndat 0\ndat bad\n",
+     {"b.red:3: division by zero", "b.red:1: note: EQU 'bad', used on line 3, is defined here"}},
+    {"error_in_multi_line_equ", "a EQU 1\npair EQU dat a\n EQU jmp a/0\nok dat 0\npair\n",
+     {"b.red:5: division by zero", "b.red:2: note: EQU 'pair', used on line 5, is defined here"}},
     {"every_error_listed", "mvo 0\ndat 1/0\njmp nowhere\n",
      {"b.red:1: unknown opcode 'mvo'", "b.red:2: division by zero", "b.red:3: undefined label 'nowhere'"}},
 };

@@ -233,3 +233,35 @@ TEST(RoundTrip, SeededRandomSources)
 
 }  // namespace
 }  // namespace redtrace
+
+namespace redtrace {
+namespace {
+
+TEST(LoaderRecord, FilledWhenItFitsUntouchedWhenNot)
+{
+    assembly_parameters p;
+    p.max_length = 101;
+    const assembly_result fits = assemble_source("pin 9\nfor 99\ndat 1\nrof\ngo jmp -1\nend go\n", "t", p);
+    ASSERT_TRUE(fits.ok);
+    warrior w{};
+    w.number = 7;
+    ASSERT_TRUE(to_loader_warrior(fits.warrior, &w).ok());
+    EXPECT_EQ(w.length, 100u);
+    EXPECT_EQ(w.start, 99u);
+    EXPECT_EQ(w.has_pin, 1u);
+    EXPECT_EQ(w.pin, 9u);
+    EXPECT_EQ(w.number, 7);
+    EXPECT_TRUE(test::same_record(fits.warrior, w));
+
+    const assembly_result too_long = assemble_source("for 101\ndat 1\nrof\n", "t", p);
+    ASSERT_TRUE(too_long.ok);
+    warrior untouched{};
+    untouched.length = 3;
+    const status s = to_loader_warrior(too_long.warrior, &untouched);
+    EXPECT_EQ(s.code, STATUS_TOO_LONG_FOR_LOADER);
+    EXPECT_EQ(s.message, "the warrior holds 101 instructions, more than 100");
+    EXPECT_EQ(untouched.length, 3u);
+}
+
+}  // namespace
+}  // namespace redtrace
