@@ -1,2 +1,2 @@
-// Kept for code not yet moved to the header of the trace file format.
+// The trace file format's header under its old name, for the record writer until it includes tracefile/trace_format.h.
 #include "tracefile/trace_format.h"

@@ -1,10 +1,6 @@
 // Tests of the trace analysis: framing, diagnostics, tallies, and runs of several files.
-#include <fcntl.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <array>
-#include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
