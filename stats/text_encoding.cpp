@@ -123,25 +123,6 @@ std::size_t character_count(std::string_view text)
     return count;
 }
 
-std::string shorten_text(std::string_view text, std::size_t max_characters, std::string_view ellipsis)
-{
-    if (character_count(text) <= max_characters) {
-        return std::string(text);
-    }
-    std::size_t ellipsis_characters = character_count(ellipsis);
-    std::size_t keep = max_characters > ellipsis_characters ? max_characters - ellipsis_characters : 0;
-    std::size_t end = 0;
-    for (std::size_t characters = 0; end < text.size(); ++end) {
-        if (!continuation(static_cast<unsigned char>(text[end]))) {
-            if (characters == keep) {
-                break;
-            }
-            ++characters;
-        }
-    }
-    return std::string(text.substr(0, end)) + std::string(ellipsis);
-}
-
 std::string shorten_text_keep_end(std::string_view text, std::size_t max_characters, std::string_view ellipsis)
 {
     std::size_t characters = character_count(text);

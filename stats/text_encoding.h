@@ -20,11 +20,9 @@ std::string valid_utf8(std::string_view text);
 // hostile name can neither break the line nor send escape sequences).
 std::string printable(std::string_view text);
 
-// At most `max_characters` code points of the valid UTF-8 `text`: cut at a character boundary
-// and ending in `ellipsis` (counted in the limit as one character each) when it was longer.
-std::string shorten_text(std::string_view text, std::size_t max_characters, std::string_view ellipsis);
-
-// The same, keeping the end of `text` (where a path holds its file name): `ellipsis` first.
+// At most `max_characters` code points of the valid UTF-8 `text`. A longer text keeps its end
+// (where a path holds its file name), cut at a character boundary, after `ellipsis` (counted in
+// the limit as one character each of its own).
 std::string shorten_text_keep_end(std::string_view text, std::size_t max_characters, std::string_view ellipsis);
 
 // Code points in the valid UTF-8 `text`.

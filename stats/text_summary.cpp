@@ -11,6 +11,7 @@ namespace redtrace {
 
 namespace {
 
+// Terminal columns of valid UTF-8 text, taken as one per code point.
 std::size_t display_width(std::string_view text)
 {
     return character_count(text);

@@ -66,7 +66,9 @@ protected:
     void SetUp() override
     {
         const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::path(testing::TempDir()) / ("redtrace_hostile_" + std::string(info->name()));
+        // The process id keeps apart two checkouts running the same test at once.
+        dir_ = fs::path(testing::TempDir()) /
+               ("redtrace_hostile_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         fs::permissions(dir_, fs::perms::all);  // nobody may look inside

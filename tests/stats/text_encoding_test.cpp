@@ -68,12 +68,10 @@ TEST(TextEncoding, EachOutputEscapesHostileText)
     }
 }
 
-TEST(TextEncoding, ShortenCutsAtACharacterBoundary)
+TEST(TextEncoding, ShortenKeepsTheEndAndCutsAtACharacterBoundary)
 {
-    EXPECT_EQ(shorten_text("abcdef", 6, "..."), "abcdef");
-    EXPECT_EQ(shorten_text("abcdefg", 6, "..."), "abc...");
-    // Four two-byte characters cut to three characters: two of them and the ellipsis.
-    EXPECT_EQ(shorten_text("\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 3, "\xE2\x80\xA6"), "\xC3\xA9\xC3\xA9\xE2\x80\xA6");
+    EXPECT_EQ(shorten_text_keep_end("abcdefg", 7, "..."), "abcdefg");
+    EXPECT_EQ(shorten_text_keep_end("abcdefgh", 7, "..."), "...efgh");
     EXPECT_EQ(character_count("a\xC3\xA9\xE2\x86\x92"), 3u);
     EXPECT_EQ(shorten_text_keep_end("/long/path/w0.trc", 9, "..."), "...w0.trc");
     EXPECT_EQ(shorten_text_keep_end("w0.trc", 9, "..."), "w0.trc");
