@@ -1,28 +1,20 @@
 // The battle parameters a warrior's source can read: defaults and limits.
 #include "assembler/parameters.h"
 
+#include "common/pspace.h"
+
 namespace redtrace {
-
-namespace {
-
-std::int64_t default_pspace_size(std::int64_t core_size)
-{
-    if (core_size % 16 == 0) {
-        return core_size / 16;
-    }
-    for (std::int64_t divisor = 17; divisor < core_size; ++divisor) {
-        if (core_size % divisor == 0) {
-            return core_size / divisor;
-        }
-    }
-    return 1;
-}
-
-}  // namespace
 
 std::int64_t effective_pspace_size(const assembly_parameters& parameters)
 {
-    return parameters.pspace_size != 0 ? parameters.pspace_size : default_pspace_size(parameters.core_size);
+    if (parameters.pspace_size != 0) {
+        return parameters.pspace_size;
+    }
+    // A core size outside its limits fails check_parameters; it only needs a bounded answer here.
+    if (parameters.core_size < 1 || parameters.core_size > LARGEST_CORE_SIZE) {
+        return 1;
+    }
+    return default_pspace_size(static_cast<std::uint32_t>(parameters.core_size));
 }
 
 namespace {

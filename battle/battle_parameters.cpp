@@ -5,19 +5,6 @@
 
 namespace redtrace {
 
-std::uint32_t default_pspace_size(std::uint32_t core_size)
-{
-    if (core_size % 16 == 0) {
-        return core_size / 16;
-    }
-    for (std::uint32_t d = 17; d <= core_size; ++d) {
-        if (core_size % d == 0) {
-            return core_size / d;
-        }
-    }
-    return 1;
-}
-
 namespace {
 
 status out_of_range(const char* name, std::uint64_t value, std::uint64_t low, std::uint64_t high)

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "common/pspace.h"
 #include "common/status.h"
 
 namespace redtrace {
@@ -26,10 +27,6 @@ struct battle_parameters {
     bool fixed_position = false;          // when set, the second warrior is always at `position`
     std::uint32_t position = 0;
 };
-
-// N/16 when 16 divides N, otherwise N/d for the smallest divisor d of N above 16 (1 when N has
-// none). `core_size` is 1 .. 65536.
-std::uint32_t default_pspace_size(std::uint32_t core_size);
 
 // Error code of check_battle_parameters.
 constexpr int BATTLE_BAD_PARAMETERS = 21;
