@@ -6,6 +6,7 @@
 #include <string>
 
 #include "stats/opcode_counts.h"
+#include "stats/svg_number.h"
 #include "stats/text_encoding.h"
 #include "stats/value_scale.h"
 
@@ -25,40 +26,17 @@ constexpr double WARRIOR_LABEL_SPACE = 130.0;
 constexpr double LABEL_PITCH_PIXELS = 12.0;
 constexpr std::size_t LABEL_CHARACTERS = 20;
 
-void put_number(text_out& out, double value)
-{
-    double rounded = std::round(value * 100) / 100;
-    if (rounded == std::floor(rounded)) {
-        if (rounded < 0) {
-            text_put(out, '-');
-            rounded = -rounded;
-        }
-        text_put_decimal(out, static_cast<std::uint64_t>(rounded));
-    } else {
-        text_put_fixed(out, rounded, 2);
-    }
-}
-
-void put_attribute(text_out& out, std::string_view name, double value)
-{
-    text_put(out, ' ');
-    text_put(out, name);
-    text_put(out, "=\"");
-    put_number(out, value);
-    text_put(out, '"');
-}
-
 void put_svg_open(text_out& out, std::string_view id, double width, double height)
 {
     text_put(out, "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"chart\" id=\"");
     text_put(out, id);
     text_put(out, "\"");
-    put_attribute(out, "width", width);
-    put_attribute(out, "height", height);
+    svg_put_attribute(out, "width", width);
+    svg_put_attribute(out, "height", height);
     text_put(out, " viewBox=\"0 0 ");
-    put_number(out, width);
+    svg_put_number(out, width);
     text_put(out, ' ');
-    put_number(out, height);
+    svg_put_number(out, height);
     text_put(out, "\" font-size=\"11\">\n");
 }
 
@@ -77,13 +55,13 @@ void put_horizontal_axis(text_out& out, const value_scale& scale, double x0, dou
     for (std::uint64_t tick : scale_ticks(scale)) {
         double x = x0 + scale_position(scale, tick) * length;
         text_put(out, "<line");
-        put_attribute(out, "x1", x);
-        put_attribute(out, "x2", x);
-        put_attribute(out, "y1", y0);
-        put_attribute(out, "y2", y1);
+        svg_put_attribute(out, "x1", x);
+        svg_put_attribute(out, "x2", x);
+        svg_put_attribute(out, "y1", y0);
+        svg_put_attribute(out, "y2", y1);
         text_put(out, "/><text text-anchor=\"middle\"");
-        put_attribute(out, "x", x);
-        put_attribute(out, "y", y0 - 6);
+        svg_put_attribute(out, "x", x);
+        svg_put_attribute(out, "y", y0 - 6);
         text_put(out, '>');
         text_put(out, compact_count(tick));
         text_put(out, "</text>");
@@ -98,13 +76,13 @@ void put_vertical_axis(text_out& out, const value_scale& scale, double x0, doubl
     for (std::uint64_t tick : scale_ticks(scale)) {
         double y = bottom - scale_position(scale, tick) * height;
         text_put(out, "<line");
-        put_attribute(out, "x1", x0);
-        put_attribute(out, "x2", x1);
-        put_attribute(out, "y1", y);
-        put_attribute(out, "y2", y);
+        svg_put_attribute(out, "x1", x0);
+        svg_put_attribute(out, "x2", x1);
+        svg_put_attribute(out, "y1", y);
+        svg_put_attribute(out, "y2", y);
         text_put(out, "/><text text-anchor=\"end\" dominant-baseline=\"middle\"");
-        put_attribute(out, "x", x0 - 4);
-        put_attribute(out, "y", y);
+        svg_put_attribute(out, "x", x0 - 4);
+        svg_put_attribute(out, "y", y);
         text_put(out, '>');
         text_put(out, compact_count(tick));
         text_put(out, "</text>");
@@ -154,8 +132,8 @@ void write_opcode_bars(text_out& out, const trace_run& run)
         put_horizontal_axis(out, scale, NAME_SPACE, BAR_LENGTH, top, height - 4);
     } else {
         text_put(out, "<text");
-        put_attribute(out, "x", NAME_SPACE + 4);
-        put_attribute(out, "y", top + 12);
+        svg_put_attribute(out, "x", NAME_SPACE + 4);
+        svg_put_attribute(out, "y", top + 12);
         text_put(out, ">no instructions were executed</text>\n");
     }
     for (std::size_t i = 0; i < bars.size(); ++i) {
@@ -169,18 +147,18 @@ void write_opcode_bars(text_out& out, const trace_run& run)
         text_put(out, " (");
         text_put(out, share_text(count, run.instruction_count));
         text_put(out, ")</title><text class=\"name\" text-anchor=\"end\" dominant-baseline=\"middle\"");
-        put_attribute(out, "x", NAME_SPACE - 6);
-        put_attribute(out, "y", y + BAR_PITCH / 2);
+        svg_put_attribute(out, "x", NAME_SPACE - 6);
+        svg_put_attribute(out, "y", y + BAR_PITCH / 2);
         text_put(out, '>');
         text_put(out, name);
         text_put(out, "</text><rect class=\"bar\"");
-        put_attribute(out, "x", NAME_SPACE);
-        put_attribute(out, "y", y + 2);
-        put_attribute(out, "width", length);
-        put_attribute(out, "height", BAR_PITCH - 4);
+        svg_put_attribute(out, "x", NAME_SPACE);
+        svg_put_attribute(out, "y", y + 2);
+        svg_put_attribute(out, "width", length);
+        svg_put_attribute(out, "height", BAR_PITCH - 4);
         text_put(out, "/><text class=\"value\" dominant-baseline=\"middle\"");
-        put_attribute(out, "x", NAME_SPACE + length + 4);
-        put_attribute(out, "y", y + BAR_PITCH / 2);
+        svg_put_attribute(out, "x", NAME_SPACE + length + 4);
+        svg_put_attribute(out, "y", y + BAR_PITCH / 2);
         text_put(out, '>');
         text_put_decimal(out, count);
         text_put(out, " (");
@@ -219,8 +197,8 @@ void write_warrior_bars(text_out& out, const std::vector<warrior_row>& rows)
         value_scale scale = scale_of(values);
         double bottom = static_cast<double>(s) * (STRIP_HEIGHT + STRIP_GAP) + STRIP_GAP + STRIP_HEIGHT;
         text_put(out, "<g class=\"strip\"><text class=\"strip-name\"");
-        put_attribute(out, "x", STRIP_LEFT);
-        put_attribute(out, "y", bottom - STRIP_HEIGHT - 8);
+        svg_put_attribute(out, "x", STRIP_LEFT);
+        svg_put_attribute(out, "y", bottom - STRIP_HEIGHT - 8);
         text_put(out, '>');
         text_put(out, strips[s].name);
         text_put(out, scale.logarithmic ? " (log scale)" : "");
@@ -230,10 +208,10 @@ void write_warrior_bars(text_out& out, const std::vector<warrior_row>& rows)
             std::uint64_t value = values[r];
             double length = value == 0 ? 0 : std::max(1.0, scale_position(scale, value) * STRIP_HEIGHT);
             text_put(out, "<rect class=\"bar\"");
-            put_attribute(out, "x", STRIP_LEFT + static_cast<double>(r) * column + gap / 2);
-            put_attribute(out, "y", bottom - length);
-            put_attribute(out, "width", std::max(column - gap, 0.5));
-            put_attribute(out, "height", length);
+            svg_put_attribute(out, "x", STRIP_LEFT + static_cast<double>(r) * column + gap / 2);
+            svg_put_attribute(out, "y", bottom - length);
+            svg_put_attribute(out, "width", std::max(column - gap, 0.5));
+            svg_put_attribute(out, "height", length);
             text_put(out, "><title>");
             put_html_escaped(out, rows[r].label);
             text_put(out, ": ");
@@ -248,9 +226,9 @@ void write_warrior_bars(text_out& out, const std::vector<warrior_row>& rows)
     for (std::size_t r = 0; r < n; r += label_step) {
         double x = STRIP_LEFT + (static_cast<double>(r) + 0.5) * column;
         text_put(out, "<text text-anchor=\"end\" dominant-baseline=\"middle\" transform=\"translate(");
-        put_number(out, x);
+        svg_put_number(out, x);
         text_put(out, ',');
-        put_number(out, strips_bottom + 6);
+        svg_put_number(out, strips_bottom + 6);
         text_put(out, ") rotate(-60)\"><title>");
         put_html_escaped(out, rows[r].label);
         text_put(out, "</title>");

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "stats/color_scale.h"
+#include "stats/svg_number.h"
 #include "stats/text_encoding.h"
 #include "stats/value_scale.h"
 
@@ -16,26 +17,6 @@ namespace {
 constexpr double LABEL_SPACE = 150.0;        // room for row labels (left) and column labels (top)
 constexpr std::size_t LABEL_CHARACTERS = 22; // longest label shown whole in the picture
 constexpr double LEGEND_HEIGHT = 64.0;       // below the cells
-
-void put_number(text_out& out, double value)
-{
-    // Pixel positions: two decimals are plenty and keep the page small.
-    double rounded = std::round(value * 100) / 100;
-    if (rounded == std::floor(rounded)) {
-        text_put_decimal(out, static_cast<std::uint64_t>(rounded));
-    } else {
-        text_put_fixed(out, rounded, 2);
-    }
-}
-
-void put_attribute(text_out& out, std::string_view name, double value)
-{
-    text_put(out, ' ');
-    text_put(out, name);
-    text_put(out, "=\"");
-    put_number(out, value);
-    text_put(out, '"');
-}
 
 // The label of grid row (or column) `g`: its warrior's, or the first and last of its bin.
 std::string grid_label(const std::vector<warrior_row>& rows, const heat_map_grid& grid, std::size_t g)
@@ -59,7 +40,7 @@ void put_labels(text_out& out, const std::vector<warrior_row>& rows, const heat_
 {
     double font = std::min(11.0, std::max(grid.cell * grid.label_step - 1, 6.0));
     text_put(out, "<g class=\"labels\" font-size=\"");
-    put_number(out, font);
+    svg_put_number(out, font);
     text_put(out, "\">\n");
     for (std::size_t g = 0; g < grid.side; g += grid.label_step) {
         std::string full = grid_label(rows, grid, g);
@@ -67,8 +48,8 @@ void put_labels(text_out& out, const std::vector<warrior_row>& rows, const heat_
         double middle = (static_cast<double>(g) + 0.5) * grid.cell;
         // Row label, right-aligned against the cells.
         text_put(out, "<text class=\"row-label\" text-anchor=\"end\" dominant-baseline=\"middle\"");
-        put_attribute(out, "x", LABEL_SPACE - 4);
-        put_attribute(out, "y", LABEL_SPACE + middle);
+        svg_put_attribute(out, "x", LABEL_SPACE - 4);
+        svg_put_attribute(out, "y", LABEL_SPACE + middle);
         text_put(out, "><title>");
         put_html_escaped(out, full);
         text_put(out, "</title>");
@@ -76,9 +57,9 @@ void put_labels(text_out& out, const std::vector<warrior_row>& rows, const heat_
         text_put(out, "</text>\n");
         // Column label, written upwards from just above the cells.
         text_put(out, "<text class=\"column-label\" dominant-baseline=\"middle\" transform=\"translate(");
-        put_number(out, LABEL_SPACE + middle);
+        svg_put_number(out, LABEL_SPACE + middle);
         text_put(out, ",");
-        put_number(out, LABEL_SPACE - 4);
+        svg_put_number(out, LABEL_SPACE - 4);
         text_put(out, ") rotate(-90)\"><title>");
         put_html_escaped(out, full);
         text_put(out, "</title>");
@@ -95,20 +76,20 @@ void put_legend(text_out& out, const heat_map_grid& grid, std::uint64_t high)
     text_put(out, "<g class=\"legend\" font-size=\"11\">\n");
     // Zero first, apart from the classes.
     text_put(out, "<rect class=\"cz\" stroke=\"#888\" stroke-width=\"0.5\"");
-    put_attribute(out, "x", LABEL_SPACE);
-    put_attribute(out, "y", top);
-    put_attribute(out, "width", swatch);
-    put_attribute(out, "height", swatch);
+    svg_put_attribute(out, "x", LABEL_SPACE);
+    svg_put_attribute(out, "y", top);
+    svg_put_attribute(out, "width", swatch);
+    svg_put_attribute(out, "height", swatch);
     text_put(out, "/>");
     text_put(out, "<text text-anchor=\"middle\"");
-    put_attribute(out, "x", LABEL_SPACE + swatch / 2);
-    put_attribute(out, "y", top + swatch + 12);
+    svg_put_attribute(out, "x", LABEL_SPACE + swatch / 2);
+    svg_put_attribute(out, "y", top + swatch + 12);
     text_put(out, ">0</text>\n");
     double left = LABEL_SPACE + 2 * swatch;
     if (high == 0) {
         text_put(out, "<text");
-        put_attribute(out, "x", left);
-        put_attribute(out, "y", top + 11);
+        svg_put_attribute(out, "x", left);
+        svg_put_attribute(out, "y", top + 11);
         text_put(out, ">every count is 0</text>\n</g>\n");
         return;
     }
@@ -120,10 +101,10 @@ void put_legend(text_out& out, const heat_map_grid& grid, std::uint64_t high)
         text_put(out, "<rect class=\"c");
         text_put_decimal(out, klass);
         text_put(out, "\"");
-        put_attribute(out, "x", x);
-        put_attribute(out, "y", top);
-        put_attribute(out, "width", width);
-        put_attribute(out, "height", swatch);
+        svg_put_attribute(out, "x", x);
+        svg_put_attribute(out, "y", top);
+        svg_put_attribute(out, "width", width);
+        svg_put_attribute(out, "height", swatch);
         text_put(out, "><title>from ");
         text_put_decimal(out, color_class_floor(klass, high));
         text_put(out, "</title></rect>");
@@ -134,8 +115,8 @@ void put_legend(text_out& out, const heat_map_grid& grid, std::uint64_t high)
         unsigned klass = color_class(tick, high);
         double x = left + (klass - first_class + 0.5) * width;
         text_put(out, "<text text-anchor=\"middle\"");
-        put_attribute(out, "x", x);
-        put_attribute(out, "y", top + swatch + 12);
+        svg_put_attribute(out, "x", x);
+        svg_put_attribute(out, "y", top + swatch + 12);
         text_put(out, '>');
         text_put(out, compact_count(tick));
         text_put(out, "</text>");
@@ -144,8 +125,8 @@ void put_legend(text_out& out, const heat_map_grid& grid, std::uint64_t high)
         }
     }
     text_put(out, "<text");
-    put_attribute(out, "x", left + (last_class - first_class + 1) * width + 6);
-    put_attribute(out, "y", top + 11);
+    svg_put_attribute(out, "x", left + (last_class - first_class + 1) * width + 6);
+    svg_put_attribute(out, "y", top + 11);
     text_put(out, ">max ");
     text_put_decimal(out, high);
     text_put(out, " (log scale)</text>\n</g>\n");
@@ -208,28 +189,28 @@ void write_heat_map(text_out& out, const trace_run& run, const std::vector<warri
     text_put(out, "\" id=\"");
     text_put(out, id);
     text_put(out, "\"");
-    put_attribute(out, "width", width);
-    put_attribute(out, "height", height);
+    svg_put_attribute(out, "width", width);
+    svg_put_attribute(out, "height", height);
     text_put(out, " viewBox=\"0 0 ");
-    put_number(out, width);
+    svg_put_number(out, width);
     text_put(out, " ");
-    put_number(out, height);
+    svg_put_number(out, height);
     text_put(out, "\">\n");
     text_put(out, "<text class=\"axis-name\" font-size=\"11\" x=\"4\" y=\"14\">rows: warrior</text>");
     text_put(out, "<text class=\"axis-name\" font-size=\"11\" x=\"4\" y=\"28\">columns: peer</text>\n");
     put_labels(out, rows, grid);
 
     text_put(out, "<rect class=\"frame\" fill=\"none\" stroke=\"#999\" stroke-width=\"1\"");
-    put_attribute(out, "x", LABEL_SPACE - 0.5);
-    put_attribute(out, "y", LABEL_SPACE - 0.5);
-    put_attribute(out, "width", static_cast<double>(grid.side) * grid.cell + 1);
-    put_attribute(out, "height", static_cast<double>(grid.side) * grid.cell + 1);
+    svg_put_attribute(out, "x", LABEL_SPACE - 0.5);
+    svg_put_attribute(out, "y", LABEL_SPACE - 0.5);
+    svg_put_attribute(out, "width", static_cast<double>(grid.side) * grid.cell + 1);
+    svg_put_attribute(out, "height", static_cast<double>(grid.side) * grid.cell + 1);
     text_put(out, "/>\n<g class=\"cells\">\n");
     std::string cell_size;
     {
         text_out size;
-        put_attribute(size, "width", grid.cell);
-        put_attribute(size, "height", grid.cell);
+        svg_put_attribute(size, "width", grid.cell);
+        svg_put_attribute(size, "height", grid.cell);
         cell_size = size.buffer;
     }
     for (std::size_t gr = 0; gr < grid.side; ++gr) {
@@ -244,8 +225,8 @@ void write_heat_map(text_out& out, const trace_run& run, const std::vector<warri
                 text_put_decimal(out, color_class(value, high));
             }
             text_put(out, "\"");
-            put_attribute(out, "x", LABEL_SPACE + static_cast<double>(gc) * grid.cell);
-            put_attribute(out, "y", LABEL_SPACE + static_cast<double>(gr) * grid.cell);
+            svg_put_attribute(out, "x", LABEL_SPACE + static_cast<double>(gc) * grid.cell);
+            svg_put_attribute(out, "y", LABEL_SPACE + static_cast<double>(gr) * grid.cell);
             text_put(out, cell_size);
             text_put(out, "><title>");
             put_html_escaped(out, row_label);

@@ -14,9 +14,9 @@ namespace {
 
 const option_spec* find_long(std::span<const option_spec> specs, std::string_view name)
 {
-    for (const option_spec& spec : specs) {
-        if (spec.name == name) {
-            return &spec;
+    for (const option_spec& known : specs) {
+        if (known.name == name) {
+            return &known;
         }
     }
     return nullptr;
@@ -24,9 +24,9 @@ const option_spec* find_long(std::span<const option_spec> specs, std::string_vie
 
 const option_spec* find_short(std::span<const option_spec> specs, char name)
 {
-    for (const option_spec& spec : specs) {
-        if (spec.short_name != 0 && spec.short_name == name) {
-            return &spec;
+    for (const option_spec& known : specs) {
+        if (known.short_name != 0 && known.short_name == name) {
+            return &known;
         }
     }
     return nullptr;
@@ -49,37 +49,37 @@ command_line parse_command_line(int argc, char** argv, std::span<const option_sp
             options_ended = true;
             continue;
         }
-        const option_spec* spec = nullptr;
+        const option_spec* known = nullptr;
         const char* value = nullptr;
         bool inline_value = false;
         if (text.starts_with("--")) {
             std::size_t equals = text.find('=');
-            spec = find_long(specs, text.substr(0, equals));
+            known = find_long(specs, text.substr(0, equals));
             if (equals != std::string_view::npos) {
                 value = word + equals + 1;
                 inline_value = true;
             }
         } else if (text.size() == 2) {
-            spec = find_short(specs, text[1]);
+            known = find_short(specs, text[1]);
         }
-        if (spec == nullptr) {
+        if (known == nullptr) {
             std::string_view shown = text.substr(0, text.find('='));
             line.error = "unknown option '" + std::string(shown) + "'";
             return line;
         }
-        if (!spec->takes_value) {
+        if (!known->takes_value) {
             if (inline_value) {
-                line.error = "option '" + std::string(spec->name) + "' takes no value";
+                line.error = "option '" + std::string(known->name) + "' takes no value";
                 return line;
             }
         } else if (!inline_value) {
             if (i + 1 >= argc) {
-                line.error = "option '" + std::string(spec->name) + "' needs a value";
+                line.error = "option '" + std::string(known->name) + "' needs a value";
                 return line;
             }
             value = argv[++i];
         }
-        line.options.push_back({spec->name, value});
+        line.options.push_back({known->name, value});
     }
     return line;
 }
@@ -107,6 +107,12 @@ int usage_error(std::string_view program, std::string_view message, std::string_
     print_diagnostic(program, message);
     std::fwrite(usage.data(), 1, usage.size(), stderr);
     return 2;
+}
+
+int print_help(const char* program, std::string_view usage)
+{
+    std::fwrite(usage.data(), 1, usage.size(), stdout);
+    return finish_standard_output(program) ? 0 : 1;
 }
 
 int print_version(const char* program)

@@ -18,7 +18,7 @@ struct option_spec {
 };
 
 struct parsed_option {
-    std::string_view name;  // the spec's long name, whichever spelling was used
+    std::string_view name;  // the option's long name, whichever spelling was used
     const char* value;      // null for an option without a value
 };
 
@@ -40,6 +40,9 @@ void print_diagnostic(std::string_view program, std::string_view message);
 
 // Prints "<program>: <message>\n" and then the usage on standard error; returns exit status 2.
 int usage_error(std::string_view program, std::string_view message, std::string_view usage);
+
+// Prints the usage on standard output (checked), as --help does; returns the exit status.
+int print_help(const char* program, std::string_view usage);
 
 // Prints "<program> <version>\n" on standard output (checked); returns the exit status.
 int print_version(const char* program);

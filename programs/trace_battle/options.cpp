@@ -123,8 +123,7 @@ int parse_battle_command(int argc, char** argv, battle_command& command)
         }
     }
     if (command.help) {
-        std::fputs(TRACE_BATTLE_USAGE, stdout);
-        return finish_standard_output(PROGRAM) ? 0 : 1;
+        return print_help(PROGRAM, TRACE_BATTLE_USAGE);
     }
     if (command.version) {
         return print_version(PROGRAM);

@@ -28,8 +28,7 @@ int main(int argc, char** argv)
         return usage_error(PROGRAM_NAME, error, TRACE_STATS_USAGE);
     }
     if (options.help) {
-        std::fwrite(TRACE_STATS_USAGE.data(), 1, TRACE_STATS_USAGE.size(), stdout);
-        return finish_standard_output(PROGRAM_NAME) ? 0 : 1;
+        return print_help(PROGRAM_NAME, TRACE_STATS_USAGE);
     }
     if (options.version) {
         return print_version(PROGRAM_NAME);

@@ -22,8 +22,7 @@ int main(int argc, char** argv)
         return usage_error(PROGRAM, problem, WARRIOR_ASM_USAGE);
     }
     if (options.help) {
-        std::fputs(WARRIOR_ASM_USAGE, stdout);
-        return finish_standard_output(PROGRAM) ? 0 : 1;
+        return print_help(PROGRAM, WARRIOR_ASM_USAGE);
     }
     if (options.version) {
         return print_version(PROGRAM);

@@ -56,8 +56,7 @@ int main(int argc, char** argv)
         return usage_error(PROGRAM, problem, WARRIOR_LIST_USAGE);
     }
     if (options.help) {
-        std::fputs(WARRIOR_LIST_USAGE, stdout);
-        return finish_standard_output(PROGRAM) ? 0 : 1;
+        return print_help(PROGRAM, WARRIOR_LIST_USAGE);
     }
     if (options.version) {
         return print_version(PROGRAM);
