@@ -6,7 +6,7 @@
 #include <string>
 
 #include "stats/opcode_counts.h"
-#include "stats/svg_number.h"
+#include "stats/svg_markup.h"
 #include "stats/text_encoding.h"
 #include "stats/value_scale.h"
 
@@ -25,20 +25,6 @@ constexpr double STRIP_LEFT = 110.0;
 constexpr double WARRIOR_LABEL_SPACE = 130.0;
 constexpr double LABEL_PITCH_PIXELS = 12.0;
 constexpr std::size_t LABEL_CHARACTERS = 20;
-
-void put_svg_open(text_out& out, std::string_view id, double width, double height)
-{
-    text_put(out, "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"chart\" id=\"");
-    text_put(out, id);
-    text_put(out, "\"");
-    svg_put_attribute(out, "width", width);
-    svg_put_attribute(out, "height", height);
-    text_put(out, " viewBox=\"0 0 ");
-    svg_put_number(out, width);
-    text_put(out, ' ');
-    svg_put_number(out, height);
-    text_put(out, "\" font-size=\"11\">\n");
-}
 
 std::string share_text(std::uint64_t count, std::uint64_t total)
 {
@@ -127,7 +113,7 @@ void write_opcode_bars(text_out& out, const trace_run& run)
     text_put(out, "<figure>\n<figcaption>Executed instructions by opcode and modifier");
     text_put(out, scale.logarithmic ? " (log scale)" : "");
     text_put(out, "</figcaption>\n");
-    put_svg_open(out, "opcode-bars", width, height);
+    svg_put_open(out, "chart", "opcode-bars", width, height, " font-size=\"11\"");
     if (!bars.empty()) {
         put_horizontal_axis(out, scale, NAME_SPACE, BAR_LENGTH, top, height - 4);
     } else {
@@ -188,7 +174,7 @@ void write_warrior_bars(text_out& out, const std::vector<warrior_row>& rows)
     double height = strips_bottom + WARRIOR_LABEL_SPACE;
 
     text_put(out, "<figure>\n<figcaption>Per warrior: executed instructions, DJN.F and MOV.I</figcaption>\n");
-    put_svg_open(out, "warrior-bars", width, height);
+    svg_put_open(out, "chart", "warrior-bars", width, height, " font-size=\"11\"");
     for (std::size_t s = 0; s < 3; ++s) {
         std::vector<std::uint64_t> values;
         for (const warrior_row& row : rows) {

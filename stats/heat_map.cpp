@@ -6,7 +6,7 @@
 #include <string>
 
 #include "stats/color_scale.h"
-#include "stats/svg_number.h"
+#include "stats/svg_markup.h"
 #include "stats/text_encoding.h"
 #include "stats/value_scale.h"
 
@@ -184,18 +184,8 @@ void write_heat_map(text_out& out, const trace_run& run, const std::vector<warri
         text_put(out, " warrior pairs)");
     }
     // Cells large enough for it get a thin outline, so that zero (white) cells show as cells.
-    text_put(out, "</figcaption>\n<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"heat");
-    text_put(out, grid.cell >= 6 ? " outlined" : "");
-    text_put(out, "\" id=\"");
-    text_put(out, id);
-    text_put(out, "\"");
-    svg_put_attribute(out, "width", width);
-    svg_put_attribute(out, "height", height);
-    text_put(out, " viewBox=\"0 0 ");
-    svg_put_number(out, width);
-    text_put(out, " ");
-    svg_put_number(out, height);
-    text_put(out, "\">\n");
+    text_put(out, "</figcaption>\n");
+    svg_put_open(out, grid.cell >= 6 ? "heat outlined" : "heat", id, width, height, "");
     text_put(out, "<text class=\"axis-name\" font-size=\"11\" x=\"4\" y=\"14\">rows: warrior</text>");
     text_put(out, "<text class=\"axis-name\" font-size=\"11\" x=\"4\" y=\"28\">columns: peer</text>\n");
     put_labels(out, rows, grid);

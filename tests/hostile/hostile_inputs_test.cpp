@@ -44,12 +44,6 @@ struct child_options {
     bool as_nobody = false;     // run with the user and group ids of nobody
 };
 
-std::string read_file(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 void write_file(const fs::path& path, const std::string& content)
 {
     std::ofstream(path, std::ios::binary) << content;
@@ -115,8 +109,8 @@ protected:
         EXPECT_EQ(::waitpid(pid, &wait_status, 0), pid);
         child_result result;
         result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
-        result.out = options.stdout_path.empty() ? read_file(out_path) : "";
-        result.err = read_file(err_path);
+        result.out = options.stdout_path.empty() ? test::read_file(out_path) : "";
+        result.err = test::read_file(err_path);
         return result;
     }
 
@@ -239,7 +233,7 @@ TEST_F(HostileInputs, ThousandsOfFilesUnderALowOpenFileLimit)
     child_result good = run(TRACE_REPORT_PATH, args, options);
     EXPECT_EQ(good.status, 0);
     EXPECT_EQ(good.err, "");
-    std::string page = read_file(path("page.html"));
+    std::string page = test::read_file(path("page.html"));
     EXPECT_TRUE(page.ends_with("<tr><th># instructions</th><td>2000</td></tr>\n<tr><th>checksum</th><td>46000</td></tr>\n"
                                "<tr><th>physical bytes</th><td>" + std::to_string(1000 * test::zlib_compress({24, 22}).size()) +
                                "</td></tr>\n<tr><th>logical bytes</th><td>2000</td></tr>\n</table>\n</body>\n</html>\n"))

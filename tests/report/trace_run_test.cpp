@@ -22,12 +22,6 @@ using test::concat;
 using test::make_record;
 using test::u32;
 
-std::string read_text(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::string page_of(const trace_run& run, const std::vector<const char*>& labels)
 {
     testing::internal::CaptureStdout();
@@ -70,7 +64,7 @@ TEST(TraceRun, PageFromTheValueEqualsTheCommandsGoldenPage)
         }
         trace_run run = run_paths(paths);
         ASSERT_FALSE(run.failure.has_value()) << run.failure->message;
-        EXPECT_EQ(page_of(run, set.names), read_text(source + "/tests/golden/" + set.golden + ".out"));
+        EXPECT_EQ(page_of(run, set.names), test::read_file(source + "/tests/golden/" + set.golden + ".out"));
 
         // Each file's own header and count; the counts add up to the run's.
         ASSERT_EQ(run.files.size(), set.names.size());

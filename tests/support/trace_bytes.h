@@ -33,4 +33,7 @@ bytes concat(const std::vector<bytes>& parts);
 // Writes `content` to a new file in the test's temporary directory and returns its path.
 std::string write_temp_file(const std::string& name, const bytes& content);
 
+// The whole file at `path` as bytes in a string; empty when it cannot be read.
+std::string read_file(const std::string& path);
+
 }  // namespace redtrace::test

@@ -26,12 +26,6 @@ using test::concat;
 using test::make_record;
 using test::u32;
 
-std::string read_text(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 struct read_result {
     std::vector<trace_record> records;  // spans not valid any more, only the other fields
     std::vector<bytes> codes;
@@ -183,7 +177,7 @@ std::string as_command_prints(const trace_read_error& error, const std::string& 
 TEST(TraceReader, AgreesWithTheCommandOnEveryGoldenCase)
 {
     const std::string golden = std::string(REDTRACE_SOURCE_DIR) + "/tests/golden/";
-    std::string cases = read_text(golden + "CMakeLists.txt");
+    std::string cases = test::read_file(golden + "CMakeLists.txt");
     std::regex line("\"(trace_report_\\w+)\\|([01])\\|([^\"]*)\"");
     int seen = 0;
     for (std::sregex_iterator it(cases.begin(), cases.end(), line), end; it != end; ++it) {
@@ -211,8 +205,8 @@ TEST(TraceReader, AgreesWithTheCommandOnEveryGoldenCase)
                 break;
             }
         }
-        std::string out = read_text(golden + name + ".out");
-        std::string err = read_text(golden + name + ".err");
+        std::string out = test::read_file(golden + name + ".out");
+        std::string err = test::read_file(golden + name + ".err");
         if (fails) {
             ASSERT_TRUE(error.has_value());
             EXPECT_EQ(as_command_prints(*error, label), error->block_code.empty() ? out : err);
