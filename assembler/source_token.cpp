@@ -96,7 +96,10 @@ std::string describe_token(const source_token& token)
         std::snprintf(hex, sizeof hex, "byte 0x%02X", static_cast<unsigned>(static_cast<unsigned char>(token.text[0])));
         return hex;
     }
-    return "'" + std::string(token.text) + "'";
+    std::string quoted(1, '\'');
+    quoted.append(token.text);
+    quoted.push_back('\'');
+    return quoted;
 }
 
 }  // namespace redtrace

@@ -1,6 +1,9 @@
 // The rows of every stats output.
 #include "stats/warrior_rows.h"
 
+#include <string>
+#include <utility>
+
 namespace redtrace {
 
 std::vector<warrior_row> make_warrior_rows(const trace_run& run, std::span<const char* const> paths)
@@ -30,7 +33,9 @@ std::vector<warrior_row> make_warrior_rows(const trace_run& run, std::span<const
     }
     for (warrior_row& row : rows) {
         if (row.files.empty()) {
-            row.label = "#" + std::to_string(row.index);
+            std::string label(1, '#');
+            label.append(std::to_string(row.index));
+            row.label = std::move(label);
         }
     }
     return rows;

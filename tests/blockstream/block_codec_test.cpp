@@ -80,7 +80,7 @@ TEST(BlockCodec, FastPathAgreesWithZlibOnEveryKindOfBlock)
     bytes bad_check = valid;
     bad_check[1] ^= 1;                            // header check fails
     bytes bad_adler = valid;
-    bad_adler.back() ^= 1;
+    bad_adler.at(bad_adler.size() - 1) ^= 1;
     struct named {
         std::string name;
         bytes source;

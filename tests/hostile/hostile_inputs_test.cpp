@@ -212,7 +212,7 @@ TEST_F(HostileInputs, ThousandsOfFilesUnderALowOpenFileLimit)
     constexpr std::uint32_t FILES = 4000;
     std::vector<std::string> args;
     for (std::uint32_t i = 0; i < FILES; ++i) {
-        args.push_back(path("w" + std::to_string(i) + ".trc"));
+        args.push_back(path(std::string("w").append(std::to_string(i)).append(".trc")));
         write_file(args.back(), as_string(concat({u32(i), test::make_record(FILES - 1 - i, {24, 22})})));
     }
     child_options options;
@@ -489,7 +489,7 @@ TEST_F(HostileInputs, TraceStatsReadsAThousandFilesUnderALowOpenFileLimit)
     constexpr std::uint32_t FILES = 1000;
     std::vector<std::string> args{"--csv", "warriors"};
     for (std::uint32_t i = 0; i < FILES; ++i) {
-        args.push_back(path("w" + std::to_string(i) + ".trc"));
+        args.push_back(path(std::string("w").append(std::to_string(i)).append(".trc")));
         write_file(args.back(), as_string(concat({u32(FILES - 1 - i), test::make_record(i, {24, 22, 22})})));
     }
     child_options options;
@@ -499,7 +499,7 @@ TEST_F(HostileInputs, TraceStatsReadsAThousandFilesUnderALowOpenFileLimit)
     EXPECT_EQ(result.err, "");
     std::string expected = "warrior,djn_f,mov_i,instructions\r\n";
     for (std::uint32_t r = 0; r < FILES; ++r) {
-        expected += path("w" + std::to_string(FILES - 1 - r) + ".trc") + ",1,2,3\r\n";
+        expected += path(std::string("w").append(std::to_string(FILES - 1 - r)).append(".trc")) + ",1,2,3\r\n";
     }
     EXPECT_EQ(result.out, expected);
 }

@@ -38,7 +38,7 @@ run_result analyze_files(const std::vector<bytes>& files, std::uint32_t n = 0)
 {
     std::vector<std::string> paths;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        paths.push_back(test::write_temp_file("f" + std::to_string(i) + ".trc", files[i]));
+        paths.push_back(test::write_temp_file(std::string("f").append(std::to_string(i)).append(".trc"), files[i]));
     }
     if (n == 0) {
         n = static_cast<std::uint32_t>(files.size());

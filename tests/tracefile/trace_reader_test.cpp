@@ -133,7 +133,7 @@ TEST(TraceReader, ReadersOnTwoThreadsAtOnceKeepTheirOwnRecords)
             trace.insert(trace.end(), encoded.begin(), encoded.end());
         }
         contents.push_back(codes);
-        paths.push_back(test::write_temp_file("t" + std::to_string(file) + ".trc", trace));
+        paths.push_back(test::write_temp_file(std::string("t").append(std::to_string(file)).append(".trc"), trace));
     }
     std::vector<int> mismatches(2, -1);
     auto read_one = [&](unsigned file) {
@@ -167,7 +167,7 @@ std::string as_command_prints(const trace_read_error& error, const std::string& 
     case TRACE_LENGTH_MISMATCH:
         return "read: " + std::to_string(error.first) + " != " + std::to_string(error.second) + ": x11";
     default:
-        return "x" + std::to_string(error.status);
+        return std::string("x").append(std::to_string(error.status));
     }
 }
 

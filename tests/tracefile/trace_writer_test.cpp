@@ -192,7 +192,7 @@ TEST(TraceWriter, FilesReadBackThroughTraceReportWithTheSameCounts)
     want.matrix.assign(n * n, {0, 0});
     std::string command = TRACE_REPORT_PATH;
     for (std::uint32_t w = 0; w < n; ++w) {
-        std::string path = temp_path("w" + std::to_string(w) + ".trc");
+        std::string path = temp_path(std::string("w").append(std::to_string(w)).append(".trc"));
         write_trace(path, w, plans[w]);
         want.physical += check_blocks_with_zlib(path, w, plans[w]);
         command += " " + path;
