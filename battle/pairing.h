@@ -9,19 +9,11 @@
 #include "battle/battle_parameters.h"
 #include "battle/battle_warrior.h"
 #include "battle/execute.h"
+#include "battle/pairing_result.h"
 #include "battle/random.h"
 #include "battle/round.h"
 
 namespace redtrace {
-
-struct pairing_result {
-    std::uint32_t a = 0;  // index of the warrior placed at 0
-    std::uint32_t b = 0;  // index of the other one
-    std::uint32_t wins_a = 0;
-    std::uint32_t wins_b = 0;
-    std::uint32_t ties = 0;
-    std::uint64_t executed = 0;  // instructions both warriors executed in all rounds
-};
 
 // What one worker reuses from pairing to pairing: nothing is allocated per round once the
 // buffers have reached their sizes.

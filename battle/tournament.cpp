@@ -10,6 +10,7 @@
 #include <system_error>
 #include <thread>
 
+#include "battle/pairing.h"
 #include "tracefile/trace_writer.h"
 
 namespace redtrace {

@@ -8,7 +8,7 @@
 
 #include "battle/battle_parameters.h"
 #include "battle/battle_warrior.h"
-#include "battle/pairing.h"
+#include "battle/pairing_result.h"
 #include "common/status.h"
 
 namespace redtrace {

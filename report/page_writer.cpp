@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+
+#include "common/html_text.h"
 
 namespace redtrace {
 
@@ -76,22 +79,9 @@ void page_put_decimal(std::uint64_t value)
 
 void page_put_escaped(std::string_view text)
 {
-    std::size_t plain = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        std::string_view reference;
-        switch (text[i]) {
-        case '&': reference = "&amp;"; break;
-        case '<': reference = "&lt;"; break;
-        case '>': reference = "&gt;"; break;
-        case '"': reference = "&quot;"; break;
-        case '\'': reference = "&#39;"; break;
-        default: continue;
-        }
-        page_put(text.substr(plain, i - plain));
-        page_put(reference);
-        plain = i + 1;
-    }
-    page_put(text.substr(plain));
+    std::string escaped;
+    html_put_escaped_bytes(escaped, text);
+    page_put(escaped);
 }
 
 }  // namespace redtrace

@@ -11,7 +11,8 @@ namespace redtrace {
 // page_flush. A failed write shows in ferror(stdout), as for any stdio output.
 void page_put(std::string_view text);
 void page_put_decimal(std::uint64_t value);
-// Writes `text` with & < > " ' replaced by their HTML character references.
+// Writes `text` with & < > " ' replaced by their HTML character references, other bytes as
+// they are (html_put_escaped_bytes).
 void page_put_escaped(std::string_view text);
 void page_flush();
 

@@ -5,9 +5,10 @@
 #include <cmath>
 #include <string>
 
+#include "common/html_text.h"
+#include "common/utf8_text.h"
 #include "stats/opcode_counts.h"
 #include "stats/svg_markup.h"
-#include "stats/text_encoding.h"
 #include "stats/value_scale.h"
 
 namespace redtrace {
@@ -199,7 +200,7 @@ void write_warrior_bars(text_out& out, const std::vector<warrior_row>& rows)
             svg_put_attribute(out, "width", std::max(column - gap, 0.5));
             svg_put_attribute(out, "height", length);
             text_put(out, "><title>");
-            put_html_escaped(out, rows[r].label);
+            html_put_text(out.buffer, rows[r].label);
             text_put(out, ": ");
             text_put(out, strips[s].name);
             text_put(out, ' ');
@@ -216,9 +217,9 @@ void write_warrior_bars(text_out& out, const std::vector<warrior_row>& rows)
         text_put(out, ',');
         svg_put_number(out, strips_bottom + 6);
         text_put(out, ") rotate(-60)\"><title>");
-        put_html_escaped(out, rows[r].label);
+        html_put_text(out.buffer, rows[r].label);
         text_put(out, "</title>");
-        put_html_escaped(out, shorten_text_keep_end(valid_utf8(rows[r].label), LABEL_CHARACTERS, "\xE2\x80\xA6"));
+        html_put_text(out.buffer, shorten_text_keep_end(valid_utf8(rows[r].label), LABEL_CHARACTERS, "\xE2\x80\xA6"));
         text_put(out, "</text>\n");
     }
     text_put(out, "</g>\n</svg>\n</figure>\n");

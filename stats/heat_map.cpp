@@ -5,9 +5,10 @@
 #include <cmath>
 #include <string>
 
+#include "common/html_text.h"
+#include "common/utf8_text.h"
 #include "stats/color_scale.h"
 #include "stats/svg_markup.h"
-#include "stats/text_encoding.h"
 #include "stats/value_scale.h"
 
 namespace redtrace {
@@ -51,9 +52,9 @@ void put_labels(text_out& out, const std::vector<warrior_row>& rows, const heat_
         svg_put_attribute(out, "x", LABEL_SPACE - 4);
         svg_put_attribute(out, "y", LABEL_SPACE + middle);
         text_put(out, "><title>");
-        put_html_escaped(out, full);
+        html_put_text(out.buffer, full);
         text_put(out, "</title>");
-        put_html_escaped(out, shown);
+        html_put_text(out.buffer, shown);
         text_put(out, "</text>\n");
         // Column label, written upwards from just above the cells.
         text_put(out, "<text class=\"column-label\" dominant-baseline=\"middle\" transform=\"translate(");
@@ -61,9 +62,9 @@ void put_labels(text_out& out, const std::vector<warrior_row>& rows, const heat_
         text_put(out, ",");
         svg_put_number(out, LABEL_SPACE - 4);
         text_put(out, ") rotate(-90)\"><title>");
-        put_html_escaped(out, full);
+        html_put_text(out.buffer, full);
         text_put(out, "</title>");
-        put_html_escaped(out, shown);
+        html_put_text(out.buffer, shown);
         text_put(out, "</text>\n");
     }
     text_put(out, "</g>\n");
@@ -175,7 +176,7 @@ void write_heat_map(text_out& out, const trace_run& run, const std::vector<warri
     double width = std::max(extent + 8, LABEL_SPACE + 28 + 12.0 * COLOR_CLASSES + 190);
     double height = extent + 16 + LEGEND_HEIGHT;
     text_put(out, "<figure>\n<figcaption>");
-    put_html_escaped(out, title);
+    html_put_text(out.buffer, title);
     if (grid.bin > 1) {
         text_put(out, " (each cell sums a block of ");
         text_put_decimal(out, grid.bin);
@@ -219,9 +220,9 @@ void write_heat_map(text_out& out, const trace_run& run, const std::vector<warri
             svg_put_attribute(out, "y", LABEL_SPACE + static_cast<double>(gr) * grid.cell);
             text_put(out, cell_size);
             text_put(out, "><title>");
-            put_html_escaped(out, row_label);
+            html_put_text(out.buffer, row_label);
             text_put(out, " \xE2\x86\x92 ");  // an arrow from warrior to peer
-            put_html_escaped(out, grid_label(rows, grid, gc));
+            html_put_text(out.buffer, grid_label(rows, grid, gc));
             text_put(out, "\nDJN.F: ");
             text_put_decimal(out, djn_f[at]);
             text_put(out, "\nMOV.I: ");

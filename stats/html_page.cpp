@@ -4,7 +4,6 @@
 #include "stats/bar_chart.h"
 #include "stats/color_scale.h"
 #include "stats/heat_map.h"
-#include "stats/text_encoding.h"
 
 namespace redtrace {
 

@@ -1,14 +1,12 @@
 // The tallies of a run as CSV tables.
 #include "stats/stats_csv.h"
 
+#include "common/csv_writer.h"
 #include "stats/opcode_counts.h"
-#include "stats/text_encoding.h"
 
 namespace redtrace {
 
 namespace {
-
-constexpr std::string_view LINE_END = "\r\n";
 
 void put_number_field(text_out& out, std::uint64_t value)
 {
@@ -19,7 +17,7 @@ void put_number_field(text_out& out, std::uint64_t value)
 void write_pairs(text_out& out, const trace_run& run, const std::vector<warrior_row>& rows)
 {
     text_put(out, "warrior,peer,djn_f,mov_i");
-    text_put(out, LINE_END);
+    text_put(out, CSV_LINE_END);
     std::size_t n = run.warrior_count;
     for (std::size_t r = 0; r < n; ++r) {
         const pair_cell* cells = run.pair_matrix.data() + r * n;
@@ -27,12 +25,12 @@ void write_pairs(text_out& out, const trace_run& run, const std::vector<warrior_
             if (cells[c].djn_f == 0 && cells[c].mov_i == 0) {
                 continue;
             }
-            put_csv_field(out, rows[r].label);
+            csv_put_field(out.buffer, rows[r].label);
             text_put(out, ',');
-            put_csv_field(out, rows[c].label);
+            csv_put_field(out.buffer, rows[c].label);
             put_number_field(out, cells[c].djn_f);
             put_number_field(out, cells[c].mov_i);
-            text_put(out, LINE_END);
+            text_put(out, CSV_LINE_END);
         }
     }
 }
@@ -40,32 +38,32 @@ void write_pairs(text_out& out, const trace_run& run, const std::vector<warrior_
 void write_opcodes(text_out& out, const trace_run& run)
 {
     text_put(out, "opcode,modifier,count");
-    text_put(out, LINE_END);
+    text_put(out, CSV_LINE_END);
     for (const opcode_count& entry : named_opcode_counts(run)) {
         text_put(out, entry.opcode);
         text_put(out, ',');
         text_put(out, entry.modifier);
         put_number_field(out, entry.count);
-        text_put(out, LINE_END);
+        text_put(out, CSV_LINE_END);
     }
     std::uint64_t unnamed = unnamed_count(run);
     if (unnamed != 0) {
         text_put(out, "unnamed,");
         put_number_field(out, unnamed);
-        text_put(out, LINE_END);
+        text_put(out, CSV_LINE_END);
     }
 }
 
 void write_warriors(text_out& out, const std::vector<warrior_row>& rows)
 {
     text_put(out, "warrior,djn_f,mov_i,instructions");
-    text_put(out, LINE_END);
+    text_put(out, CSV_LINE_END);
     for (const warrior_row& row : rows) {
-        put_csv_field(out, row.label);
+        csv_put_field(out.buffer, row.label);
         put_number_field(out, row.djn_f);
         put_number_field(out, row.mov_i);
         put_number_field(out, row.instructions);
-        text_put(out, LINE_END);
+        text_put(out, CSV_LINE_END);
     }
 }
 

@@ -1,8 +1,8 @@
 // The tallies of a run as one JSON document.
 #include "stats/stats_json.h"
 
+#include "common/json_writer.h"
 #include "stats/opcode_counts.h"
-#include "stats/text_encoding.h"
 
 namespace redtrace {
 
@@ -10,9 +10,7 @@ namespace {
 
 void put_string(text_out& out, std::string_view text)
 {
-    text_put(out, '"');
-    put_json_escaped(out, text);
-    text_put(out, '"');
+    json_put_string(out.buffer, text);
 }
 
 void put_member(text_out& out, std::string_view name)

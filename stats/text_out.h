@@ -12,7 +12,8 @@ constexpr std::size_t TEXT_OUT_FLUSH_SIZE = 1 << 20;  // bytes held before they 
 
 // With `file` null everything stays in `buffer` (what the tests read). With a file, the buffer
 // is written to it whenever it holds TEXT_OUT_FLUSH_SIZE bytes and on text_flush; a failed
-// write shows in ferror(file), as for any stdio output.
+// write shows in ferror(file), as for any stdio output. The common writers (JSON, CSV, HTML)
+// append to `buffer` directly; what they add goes out with the next put or flush.
 struct text_out {
     std::string buffer;
     std::FILE* file = nullptr;

@@ -4,8 +4,9 @@
 #include <algorithm>
 #include <string>
 
+#include "common/terminal_text.h"
+#include "common/utf8_text.h"
 #include "stats/opcode_counts.h"
-#include "stats/text_encoding.h"
 
 namespace redtrace {
 

@@ -8,8 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "blockstream/block_format.h"
-
 namespace redtrace {
 
 constexpr std::size_t TRACE_FIELD_SIZE = 4;           // width of warrior_index, peer_index, record_length

@@ -8,6 +8,7 @@
 
 #include "blockstream/block_reader.h"
 #include "common/names.h"
+#include "tracefile/trace_reader_source.h"
 
 namespace redtrace {
 
@@ -92,13 +93,15 @@ status trace_read_status(const trace_read_error& error)
 status trace_reader_open(trace_reader& reader, const char* path, std::uint32_t warrior_count)
 {
     trace_reader_close(reader);
-    if (reader.input_buffer.empty()) {
-        reader.input_buffer.resize(INPUT_CAPACITY);
+    if (reader.source == nullptr) {
+        reader.source.reset(new trace_reader_source);
+        reader.source->input_buffer.resize(INPUT_CAPACITY);
         reader.record.resize(MAX_RECORD_LENGTH + BLOCK_COMPRESSED_MAX);
         reader.overflow.resize(BLOCK_COMPRESSED_MAX);
     }
-    if (reader.inflater == nullptr) {
-        reader.inflater.reset(block_inflater_new());
+    trace_reader_source& source = *reader.source;
+    if (source.inflater == nullptr) {
+        source.inflater.reset(block_inflater_new());
     }
     reader.file = path;
     reader.warrior_count = warrior_count;
@@ -106,8 +109,8 @@ status trace_reader_open(trace_reader& reader, const char* path, std::uint32_t w
     reader.physical_bytes = 0;
     reader.logical_bytes = 0;
     reader.error.reset();
-    reader.input = input_from_fd(-1, reader.input_buffer.data(), reader.input_buffer.size());
-    if (!input_open(reader.input, path)) {
+    source.input = input_from_fd(-1, source.input_buffer.data(), source.input_buffer.size());
+    if (!input_open(source.input, path)) {
         trace_read_error error = trace_error(TRACE_CANNOT_OPEN, 0);
         error.os_error = errno;
         fail(reader, std::move(error));
@@ -117,7 +120,7 @@ status trace_reader_open(trace_reader& reader, const char* path, std::uint32_t w
 
     // warrior_index
     unsigned char field[TRACE_FIELD_SIZE];
-    if (input_read(reader.input, field, sizeof field) != sizeof field) {
+    if (input_read(source.input, field, sizeof field) != sizeof field) {
         fail(reader, trace_error(TRACE_HEADER_MISSING, 0));
         return trace_read_status(*reader.error);
     }
@@ -134,7 +137,8 @@ bool trace_reader_next(trace_reader& reader, trace_record& record)
     if (reader.at_end) {
         return false;
     }
-    byte_input& input = reader.input;
+    byte_input& input = reader.source->input;
+    block_inflater* inflater = reader.source->inflater.get();
     unsigned char field[TRACE_FIELD_SIZE];
     std::uint64_t record_offset = input_offset(input);
 
@@ -168,7 +172,7 @@ bool trace_reader_next(trace_reader& reader, trace_record& record)
     std::uint32_t gathered = 0;
     do {
         unsigned char* dest = gathered < length ? reader.record.data() + gathered : reader.overflow.data();
-        block_result block = next_block(input, reader.inflater.get(),
+        block_result block = next_block(input, inflater,
                                         std::span<unsigned char, BLOCK_COMPRESSED_MAX>(dest, BLOCK_COMPRESSED_MAX));
         if (block.kind == BLOCK_READ_END) {
             break;
@@ -217,8 +221,15 @@ bool trace_reader_next(trace_reader& reader, trace_record& record)
 
 void trace_reader_close(trace_reader& reader)
 {
-    input_close(reader.input);
+    if (reader.source != nullptr) {
+        input_close(reader.source->input);
+    }
     reader.at_end = true;
+}
+
+void trace_reader_source_deleter::operator()(trace_reader_source* source) const
+{
+    delete source;
 }
 
 }  // namespace redtrace

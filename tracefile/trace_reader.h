@@ -2,13 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "blockstream/block_codec.h"
-#include "blockstream/byte_input.h"
 #include "common/status.h"
 #include "tracefile/trace_format.h"
 
@@ -60,6 +59,12 @@ struct trace_record {
     std::uint64_t offset = 0;             // offset in the file of its peer_index field
 };
 
+// The open file's buffered input and the block inflater (kept in the library).
+struct trace_reader_source;
+struct trace_reader_source_deleter {
+    void operator()(trace_reader_source* source) const;
+};
+
 // One trace file being read. Its buffers (about 0.6 MiB) are allocated by the first open and
 // kept for the next: reuse one reader for many files. One reader serves one thread at a time;
 // readers share nothing.
@@ -74,9 +79,7 @@ struct trace_reader {
     std::uint64_t logical_bytes = 0;   // their content sizes
     std::optional<trace_read_error> error;  // set by the failing call; reading stops there
 
-    byte_input input;
-    block_inflater_ptr inflater;
-    std::vector<unsigned char> input_buffer;
+    std::unique_ptr<trace_reader_source, trace_reader_source_deleter> source;
     // Blocks are inflated straight behind the bytes already gathered, so there is room for one
     // largest block beyond MAX_RECORD_LENGTH; content past record_length goes to overflow.
     std::vector<unsigned char> record;

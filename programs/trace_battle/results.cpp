@@ -7,28 +7,11 @@
 #include <numeric>
 #include <vector>
 
+#include "common/json_writer.h"
+
 namespace redtrace {
 
 namespace {
-
-// A JSON string: quotes, backslashes and control characters escaped; other bytes as they are.
-std::string json_string(const std::string& text)
-{
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            out += escaped;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
-}
 
 std::string format(const char* fmt, auto... args)
 {
@@ -78,39 +61,62 @@ std::string format_results_table(const battle_command& command, const tournament
 std::string format_results_json(const battle_command& command, const tournament_result& result)
 {
     const battle_parameters& p = command.parameters;
-    std::string out = "{\"parameters\":{";
-    out += "\"rounds\":" + std::to_string(p.rounds);
-    out += ",\"core_size\":" + std::to_string(p.core_size);
-    out += ",\"cycles\":" + std::to_string(p.cycles);
-    out += ",\"max_processes\":" + std::to_string(p.max_processes);
-    out += ",\"max_length\":" + std::to_string(p.max_length);
-    out += ",\"min_distance\":" + std::to_string(p.min_distance);
-    out += ",\"pspace_size\":" + std::to_string(p.pspace_size);
-    out += ",\"seed\":" + std::to_string(p.seed);
-    out += ",\"position\":" + (p.fixed_position ? std::to_string(p.position) : std::string("null"));
-    out += ",\"load_file\":" + std::string(command.load_file ? "true" : "false");
-    out += ",\"out\":" + (command.has_out ? json_string(command.out_dir) : std::string("null"));
+    std::string out;
+    auto member = [&](std::string_view comma_and_name, auto value) {
+        out += comma_and_name;
+        out += ':';
+        json_put_integer(out, value);
+    };
+    out += "{\"parameters\":{";
+    member("\"rounds\"", p.rounds);
+    member(",\"core_size\"", p.core_size);
+    member(",\"cycles\"", p.cycles);
+    member(",\"max_processes\"", p.max_processes);
+    member(",\"max_length\"", p.max_length);
+    member(",\"min_distance\"", p.min_distance);
+    member(",\"pspace_size\"", p.pspace_size);
+    member(",\"seed\"", p.seed);
+    if (p.fixed_position) {
+        member(",\"position\"", p.position);
+    } else {
+        out += ",\"position\":null";
+    }
+    out += ",\"load_file\":";
+    json_put_bool(out, command.load_file);
+    out += ",\"out\":";
+    if (command.has_out) {
+        json_put_string(out, command.out_dir);
+    } else {
+        out += "null";
+    }
     out += "},\"warriors\":[";
     for (std::size_t k = 0; k < command.warrior_files.size(); ++k) {
         const warrior_totals& t = result.totals[k];
         out += k == 0 ? "{" : ",{";
-        out += "\"index\":" + std::to_string(k);
-        out += ",\"file\":" + json_string(command.warrior_files[k]);
-        out += ",\"name\":" + json_string(warrior_name(command.warrior_files[k]));
-        out += ",\"wins\":" + std::to_string(t.wins);
-        out += ",\"losses\":" + std::to_string(t.losses);
-        out += ",\"ties\":" + std::to_string(t.ties);
-        out += ",\"score\":" + std::to_string(t.score) + "}";
+        member("\"index\"", k);
+        out += ",\"file\":";
+        json_put_string(out, command.warrior_files[k]);
+        out += ",\"name\":";
+        json_put_string(out, warrior_name(command.warrior_files[k]));
+        member(",\"wins\"", t.wins);
+        member(",\"losses\"", t.losses);
+        member(",\"ties\"", t.ties);
+        member(",\"score\"", t.score);
+        out += '}';
     }
     out += "],\"pairings\":[";
     for (std::size_t k = 0; k < result.pairings.size(); ++k) {
         const pairing_result& r = result.pairings[k];
         out += k == 0 ? "{" : ",{";
-        out += "\"a\":" + std::to_string(r.a) + ",\"b\":" + std::to_string(r.b);
-        out += ",\"wins_a\":" + std::to_string(r.wins_a) + ",\"wins_b\":" + std::to_string(r.wins_b);
-        out += ",\"ties\":" + std::to_string(r.ties) + "}";
+        member("\"a\"", r.a);
+        member(",\"b\"", r.b);
+        member(",\"wins_a\"", r.wins_a);
+        member(",\"wins_b\"", r.wins_b);
+        member(",\"ties\"", r.ties);
+        out += '}';
     }
-    out += "],\"executed\":" + std::to_string(result.executed) + "}\n";
+    member("],\"executed\"", result.executed);
+    out += "}\n";
     return out;
 }
 

@@ -3,13 +3,13 @@
 #include <string>
 
 #include "common/output.h"
+#include "common/terminal_text.h"
 #include "programs/support/command_line.h"
 #include "programs/trace_stats/stats_options.h"
 #include "report/trace_run.h"
 #include "stats/html_page.h"
 #include "stats/stats_csv.h"
 #include "stats/stats_json.h"
-#include "stats/text_encoding.h"
 #include "stats/text_summary.h"
 #include "stats/warrior_rows.h"
 

@@ -160,6 +160,26 @@ def main():
         check(odd_run.returncode == 0, "odd name run")
         check(json.loads(odd_run.stdout)["warriors"][1]["name"] == 'q"uo\\te\tx', "odd name in JSON")
 
+        # Names that are not UTF-8 reach JSON as valid UTF-8, each bad sequence as U+FFFD the way
+        # Python's own decoder replaces it; the output directory's name too.
+        raw_name = b"w\xff\xfe\xe2\x82\xc0\xafx\n"
+        raw = os.path.join(os.fsencode(tmp), raw_name + b".red")
+        with open(raw, "w") as f:
+            f.write("JMP.B $0, $0\n")
+        raw_out = os.path.join(os.fsencode(tmp), b"out\xed\xa0\x80")
+        raw_run = run([os.fsencode(args.battle), b"--load-file", b"--json", b"--out", raw_out,
+                       os.fsencode(warriors[0]), raw])
+        check(raw_run.returncode == 0, "name not UTF-8: run %r" % (raw_run.stderr,))
+        try:
+            raw_result = json.loads(raw_run.stdout.decode("utf-8"))
+        except ValueError as error:
+            check(False, "name not UTF-8: output is not valid JSON in UTF-8: %s" % error)
+        else:
+            check(raw_result["warriors"][1]["name"] == raw_name.decode("utf-8", "replace"),
+                  "name not UTF-8: %r" % raw_result["warriors"][1]["name"])
+            check(raw_result["warriors"][1]["file"] == raw.decode("utf-8", "replace"), "file not UTF-8")
+            check(raw_result["parameters"]["out"] == raw_out.decode("utf-8", "replace"), "out not UTF-8")
+
         # A fixed position, a small core, and a warrior playing itself.
         fixed = run([args.battle, "--load-file", "--json", "--core-size", "400", "--min-distance", "100", "--position", "300",
                      "--cycles", "1000", "--rounds", "4", warriors[0], warriors[0]])

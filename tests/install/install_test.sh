@@ -1,6 +1,6 @@
 #!/bin/sh
-# Installs the build into a fresh prefix, checks that every installed header compiles on its
-# own, and builds and runs the consumer project against it with find_package and with pkg-config.
+# Installs the build into a fresh prefix, checks that exactly the public headers are installed
+# (tests/install/public_headers.txt) and that each compiles on its own, and builds and runs the consumer project against it with find_package and with pkg-config.
 # Usage: install_test.sh CMAKE BUILD_DIR SOURCE_DIR WORK_DIR CC CXX [CFLAGS CXXFLAGS LDFLAGS]
 # The flags are the build's own (sanitizers, for one), which the consumers need to link.
 set -eu
@@ -11,6 +11,13 @@ mkdir -p "$work"
 prefix=$work/prefix
 "$cmake" --install "$build" --prefix "$prefix" > "$work/install.log"
 include=$prefix/include/redtrace
+
+echo "== the public headers and no others"
+(cd "$include" && find . -type f | sed 's|^\./||' | LC_ALL=C sort) > "$work/installed_headers.txt"
+if ! diff -u "$source/tests/install/public_headers.txt" "$work/installed_headers.txt"; then
+  echo "installed headers differ from the public list (+ installed but not public, - public but missing)"
+  exit 1
+fi
 
 echo "== every installed header on its own"
 for header in $(cd "$include" && find . -name '*.h' | sed 's|^\./||' | sort); do

@@ -17,6 +17,7 @@
 
 #include "tests/support/trace_bytes.h"
 #include "tracefile/trace_reader.h"
+#include "tracefile/trace_reader_source.h"
 
 namespace redtrace {
 namespace {
@@ -82,9 +83,9 @@ TEST(TraceReader, ReadErrorWhereARecordMayBeginIsX1)
     trace_reader reader;
     ASSERT_TRUE(trace_reader_open(reader, path.c_str(), 1).ok());
     // A write-only descriptor in place of the file: the next read() fails.
-    ::close(reader.input.fd);
-    reader.input.fd = ::open(path.c_str(), O_WRONLY);
-    ASSERT_GE(reader.input.fd, 0);
+    ::close(reader.source->input.fd);
+    reader.source->input.fd = ::open(path.c_str(), O_WRONLY);
+    ASSERT_GE(reader.source->input.fd, 0);
     trace_record record;
     EXPECT_FALSE(trace_reader_next(reader, record));
     ASSERT_TRUE(reader.error.has_value());
@@ -92,7 +93,7 @@ TEST(TraceReader, ReadErrorWhereARecordMayBeginIsX1)
     EXPECT_EQ(reader.error->offset, 4u);
     EXPECT_EQ(reader.error->os_error, EBADF);
     EXPECT_EQ(reader.error->message, "read error where a record may begin: Bad file descriptor (x1)");
-    EXPECT_EQ(reader.input.fd, -1);
+    EXPECT_EQ(reader.source->input.fd, -1);
 }
 
 TEST(TraceReader, ErrorAsAStatusNamesTheFileAndOneReaderServesTheNextFile)
