@@ -1,5 +1,6 @@
 // Fuzz target: trace-report on one to three trace files cut from the input, checked against
-// reading the same files one by one through analyze_trace_file and through the trace-record reader.
+// reading the same files one by one through analyze_trace_file and through the trace-record reader,
+// and the reader and the command's counts against a reading of the bytes with zlib alone.
 //
 // The input is the files' bytes joined by FILE_SEPARATOR; a third separator and what follows
 // it stay in the third file. Each file lives in a memfd and is named by its /proc/self/fd path,
@@ -7,12 +8,15 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <zlib.h>
 
 #include "blockstream/byte_totals.h"
 #include "fuzz/captured_output.h"
@@ -109,24 +113,148 @@ run_result run_one_by_one(const std::vector<std::string>& paths)
     return {status, output};
 }
 
-// The files in order through the trace-record reader, bounded by their number: the first error
-// must print as the command's diagnostic; without one the reader meets every code the
-// command counted (trace_tallies hold the last clean run's counts).
-void check_reader(const std::vector<std::string>& paths, const run_result& command)
+// ---- The trace format read straight from the bytes, with nothing of the project but the
+// format's numbers: fields little-endian, blocks inflated by zlib's uncompress() alone.
+
+struct plain_record {
+    std::uint32_t peer;
+    std::uint64_t offset;
+    std::string codes;
+
+    bool operator==(const plain_record&) const = default;
+};
+
+struct plain_file {
+    std::vector<plain_record> records;  // every whole record before the first fault
+    bool failed = false;
+    int status = 0;          // the trace status of the fault (x4 ... x11), 0 for a block fault
+    std::string block_code;  // d1, d2 or d3 for a block fault
+    std::uint64_t offset = 0;
+};
+
+constexpr std::uint64_t PLAIN_MAX_RECORD = 80000;
+constexpr std::uint64_t PLAIN_MAX_BLOCK = 13213;
+
+std::uint64_t little_endian(std::string_view bytes, std::size_t at, std::size_t width)
+{
+    std::uint64_t value = 0;
+    for (std::size_t k = width; k > 0; --k) {
+        value = value << 8 | static_cast<unsigned char>(bytes[at + k - 1]);
+    }
+    return value;
+}
+
+// A file of n warriors: warrior_index, then records of peer_index, record_length and blocks of
+// an 8-byte length L and L bytes of zlib data, until the record's codes are gathered.
+plain_file read_plainly(std::string_view bytes, std::uint32_t n)
+{
+    plain_file file;
+    const auto fault = [&](int status, const char* block_code, std::uint64_t offset) {
+        file.failed = true;
+        file.status = status;
+        file.block_code = block_code;
+        file.offset = offset;
+        return file;
+    };
+    if (bytes.size() < 4) {
+        return fault(6, "", 0);
+    }
+    if (little_endian(bytes, 0, 4) >= n) {
+        return fault(8, "", 0);
+    }
+    std::size_t at = 4;
+    std::string inflated(PLAIN_MAX_BLOCK, '\0');
+    while (bytes.size() - at >= 4) {  // fewer than 4 stray bytes at the end are no record
+        const std::size_t record = at;
+        const auto peer = static_cast<std::uint32_t>(little_endian(bytes, at, 4));
+        at += 4;
+        if (peer >= n) {
+            return fault(9, "", record);
+        }
+        if (bytes.size() - at < 4) {
+            return fault(5, "", record + 4);
+        }
+        const std::uint64_t length = little_endian(bytes, at, 4);
+        at += 4;
+        if (length > PLAIN_MAX_RECORD) {
+            return fault(4, "", record + 4);
+        }
+        std::string codes;
+        do {  // one block even for a record of length 0
+            if (bytes.size() - at < 8) {
+                at = bytes.size();  // no whole block length: the end of the blocks
+                break;
+            }
+            const std::size_t block = at;
+            const std::uint64_t compressed = little_endian(bytes, at, 8);
+            at += 8;
+            if (compressed > PLAIN_MAX_BLOCK) {
+                return fault(0, "d1", block);
+            }
+            if (bytes.size() - at < compressed) {
+                return fault(0, "d2", block);
+            }
+            uLongf produced = PLAIN_MAX_BLOCK;
+            if (uncompress(reinterpret_cast<Bytef*>(inflated.data()), &produced,
+                           reinterpret_cast<const Bytef*>(bytes.data() + at), static_cast<uLong>(compressed)) != Z_OK) {
+                return fault(0, "d3", block);
+            }
+            at += compressed;
+            codes.append(inflated, 0, produced);
+        } while (codes.size() < length);
+        if (codes.size() != length) {
+            return fault(11, "", record);
+        }
+        for (char code : codes) {
+            if (static_cast<unsigned char>(code) > 150) {
+                return fault(7, "", record);
+            }
+        }
+        file.records.push_back({peer, record, std::move(codes)});
+    }
+    return file;
+}
+
+// The files in order through the trace-record reader, bounded by their number: the records
+// and the first fault must be those of the plain reading, the first error must print as the
+// command's diagnostic, and without one the command counted exactly the plain reading's codes
+// (trace_tallies hold the last clean run's counts).
+void check_reader(const std::vector<std::string>& paths, const std::vector<std::string_view>& contents,
+                  const run_result& command)
 {
     auto n = static_cast<std::uint32_t>(paths.size());
     redtrace::trace_reader reader;
     std::uint64_t codes = 0;
     std::uint32_t checksum = 0;
+    std::array<std::uint64_t, 256> histogram{};
     for (std::size_t i = 0; i < paths.size(); ++i) {
+        const plain_file plain = read_plainly(contents[i], n);
+        std::vector<plain_record> records;
         if (redtrace::trace_reader_open(reader, paths[i].c_str(), n).ok()) {
             redtrace::trace_record record;
             while (redtrace::trace_reader_next(reader, record)) {
+                records.push_back({record.peer_index, record.offset,
+                                   std::string(reinterpret_cast<const char*>(record.codes.data()), record.codes.size())});
                 for (std::uint8_t code : record.codes) {
                     checksum += code;
+                    ++histogram[code];
                 }
                 codes += record.codes.size();
             }
+        }
+        if (records != plain.records) {
+            std::fprintf(stderr, "file %zu: the reader gave %zu records, the plain reading %zu\n", i, records.size(),
+                         plain.records.size());
+            redtrace::fuzz::fuzz_finding("the reader's records differ from the bytes read plainly", command.output);
+        }
+        if (reader.error.has_value() != plain.failed ||
+            (plain.failed && (reader.error->status != plain.status || reader.error->block_code != plain.block_code ||
+                              reader.error->offset != plain.offset))) {
+            std::fprintf(stderr, "file %zu: plain reading %s status %d %s at %llu\n", i,
+                         plain.failed ? "fails" : "passes", plain.status, plain.block_code.c_str(),
+                         static_cast<unsigned long long>(plain.offset));
+            redtrace::fuzz::fuzz_finding("the reader's verdict differs from the bytes read plainly",
+                                         {reader.error ? reader.error->message : "no error", ""});
         }
         if (reader.error) {
             captured_output printed = redtrace::fuzz::capture_output([&] {
@@ -139,8 +267,12 @@ void check_reader(const std::vector<std::string>& paths, const run_result& comma
             return;
         }
     }
+    bool same_histogram = true;
+    for (std::size_t code = 0; code < redtrace::EXEC_CODE_LIMIT; ++code) {
+        same_histogram = same_histogram && histogram[code] == redtrace::trace_tallies.histogram[code];
+    }
     if (command.status != 0 || codes != redtrace::trace_tallies.instruction_count ||
-        checksum != redtrace::trace_tallies.checksum) {
+        checksum != redtrace::trace_tallies.checksum || !same_histogram) {
         redtrace::fuzz::fuzz_finding("the reader read a run the command did not count alike", command.output);
     }
 }
@@ -184,6 +316,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::string> paths(words.begin() + 1, words.end());
     run_result expected = run_one_by_one(paths);
     check_run(command, expected);
-    check_reader(paths, command);
+    check_reader(paths, contents, command);
     return 0;
 }

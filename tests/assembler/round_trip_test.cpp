@@ -53,20 +53,32 @@ std::vector<fs::path> red_files_under(const fs::path& directory)
     return files;
 }
 
-TEST(RoundTrip, ExampleAndBenchLoadFiles)
+// The example warriors: every load file read alike by the assembler and the loader, and every
+// load file and source printed and read back. An empty folder is a failure, not a pass.
+TEST(RoundTrip, ExampleLoadFilesAndSources)
 {
-    std::vector<fs::path> files = red_files_under(SOURCE_DIR / "examples" / "warriors");
-    ASSERT_FALSE(files.empty());
-    for (const fs::path& path : red_files_under(SOURCE_DIR / "bench")) {
-        files.push_back(path);
-    }
-    for (const fs::path& path : files) {
+    const std::vector<fs::path> load_files = red_files_under(SOURCE_DIR / "examples" / "warriors");
+    const std::vector<fs::path> sources = red_files_under(SOURCE_DIR / "examples" / "source");
+    ASSERT_FALSE(load_files.empty()) << "no load files under " << SOURCE_DIR / "examples" / "warriors";
+    ASSERT_FALSE(sources.empty()) << "no sources under " << SOURCE_DIR / "examples" / "source";
+    std::size_t checked = 0;
+    for (const fs::path& path : load_files) {
         const std::string text = test::read_file(path.string());
+        ASSERT_FALSE(text.empty()) << path;
         const assembly_result result = assemble_source(text, path.string(), {});
-        ASSERT_TRUE(result.ok) << testing::PrintToString(result.errors);
+        ASSERT_TRUE(result.ok) << path << ": " << testing::PrintToString(result.errors);
+        EXPECT_FALSE(result.warrior.code.empty()) << path;
         EXPECT_TRUE(test::same_record(result.warrior, test::load_with_loader(text, 8000))) << path;
         expect_round_trip(text, path.string(), {});
+        ++checked;
     }
+    for (const fs::path& path : sources) {
+        const std::string text = test::read_file(path.string());
+        ASSERT_FALSE(text.empty()) << path;
+        expect_round_trip(text, path.string(), {});
+        ++checked;
+    }
+    EXPECT_EQ(checked, load_files.size() + sources.size());
 }
 
 // Every example source assembles to the record of its load-file twin.

@@ -4,8 +4,10 @@
 // Input, whitespace-separated numbers: per case
 //   core_size cycles max_processes pspace_size rounds min_distance fixed position seed
 //   then two warriors, each: length start has_pin pin, then length x (word a_value b_value).
-// Output per round: "<case> <round> <winner> <codes of a> <codes of b>", winner 0, 1 or -1,
-// codes as two hex digits each ("-" for none).
+// Output per case: per round "<case> <round> <winner> <codes of a> <codes of b>" from traced
+// play, winner 0, 1 or -1, codes as two hex digits each ("-" for none); then the traced tally
+// "<case> tally <wins a> <wins b> <ties> <executed>"; then per round from untraced play
+// "<case> <round> untraced <winner> <executed by both>".
 #include <cstdio>
 #include <string>
 
@@ -94,6 +96,21 @@ int main()
             std::printf("%llu %u %d %s %s\n", case_index, round, outcome.winner, hex(codes_a).c_str(),
                         hex(codes_b).c_str());
         };
-        redtrace::run_pairing(ws, p, a, 0, b, 1, case_index, &observer);
+        const redtrace::pairing_result traced = redtrace::run_pairing(ws, p, a, 0, b, 1, case_index, &observer);
+        std::printf("%llu tally %u %u %u %llu\n", case_index, traced.wins_a, traced.wins_b, traced.ties,
+                    static_cast<unsigned long long>(traced.executed));
+        // Untraced play, which scores tournaments without an output folder, has no observer: the
+        // first k rounds played alone give the tally after round k - 1, so the tallies of each
+        // longer prefix show every round's winner and executed count.
+        redtrace::pairing_result before;
+        const std::uint32_t rounds = p.rounds;
+        for (std::uint32_t k = 1; k <= rounds; ++k) {
+            p.rounds = k;
+            const redtrace::pairing_result after = redtrace::run_pairing(ws, p, a, 0, b, 1, case_index, nullptr);
+            const int winner = after.wins_a != before.wins_a ? 0 : after.wins_b != before.wins_b ? 1 : -1;
+            std::printf("%llu %u untraced %d %llu\n", case_index, k - 1, winner,
+                        static_cast<unsigned long long>(after.executed - before.executed));
+            before = after;
+        }
     }
 }

@@ -1,9 +1,13 @@
 // The fast inflate path against zlib's uncompress(): the same verdict and the same bytes.
+#include <cstdio>
+#include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include "blockstream/block_codec.h"
@@ -20,9 +24,9 @@ struct decoded {
     bytes content;
 };
 
-decoded decode(const bytes& source, bool reference)
+decoded decode(const bytes& source, bool reference, std::size_t capacity = BLOCK_COMPRESSED_MAX)
 {
-    bytes dest(BLOCK_COMPRESSED_MAX);
+    bytes dest(capacity);
     std::uint64_t length = dest.size();
     int status = reference ? block_uncompress_zlib(dest.data(), &length, source.data(), source.size())
                            : block_uncompress(dest.data(), &length, source.data(), source.size());
@@ -30,10 +34,10 @@ decoded decode(const bytes& source, bool reference)
     return {status, dest};
 }
 
-void expect_same_as_zlib(const bytes& source, const std::string& what)
+void expect_same_as_zlib(const bytes& source, const std::string& what, std::size_t capacity = BLOCK_COMPRESSED_MAX)
 {
-    decoded fast = decode(source, false);
-    decoded reference = decode(source, true);
+    decoded fast = decode(source, false, capacity);
+    decoded reference = decode(source, true, capacity);
     EXPECT_EQ(fast.status, reference.status) << what;
     EXPECT_EQ(fast.content, reference.content) << what;
 }
@@ -115,34 +119,167 @@ TEST(BlockCodec, FastPathAgreesWithZlibOnEveryKindOfBlock)
     }
 }
 
+// Whether libdeflate itself takes the block whole, so that block_uncompress answers from its fast
+// path and never asks zlib.
+bool fast_path_takes(const bytes& source, std::size_t capacity)
+{
+    static libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+    bytes dest(capacity);
+    std::size_t produced = 0;
+    return libdeflate_zlib_decompress(decompressor, source.data(), source.size(), dest.data(), dest.size(),
+                                      &produced) == LIBDEFLATE_SUCCESS;
+}
+
+// The deflate data of a zlib stream read on its own (no header, no trailer): its content, and
+// how many bytes of `stream` from offset 2 it used; nothing when it is no complete deflate stream.
+std::optional<std::pair<bytes, std::size_t>> raw_inflate(const bytes& stream)
+{
+    if (stream.size() < 2) {
+        return std::nullopt;
+    }
+    z_stream z{};
+    if (inflateInit2(&z, -15) != Z_OK) {
+        return std::nullopt;
+    }
+    bytes out(2 * BLOCK_COMPRESSED_MAX);
+    z.next_in = const_cast<unsigned char*>(stream.data() + 2);
+    z.avail_in = static_cast<uInt>(stream.size() - 2);
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    int status = inflate(&z, Z_FINISH);
+    std::size_t used = z.total_in;
+    out.resize(z.total_out);
+    inflateEnd(&z);
+    if (status != Z_STREAM_END) {
+        return std::nullopt;
+    }
+    return std::make_pair(out, used);
+}
+
+// `stream` with its Adler-32 trailer rewritten for what its deflate data now holds, and cut just
+// after it; nothing when the deflate data no longer decodes whole.
+std::optional<bytes> resealed(bytes stream)
+{
+    auto inflated = raw_inflate(stream);
+    if (!inflated) {
+        return std::nullopt;
+    }
+    const auto& [content, used] = *inflated;
+    stream.resize(2 + used);
+    uLong adler = adler32(adler32(0, nullptr, 0), content.data(), static_cast<uInt>(content.size()));
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        stream.push_back(static_cast<unsigned char>(adler >> shift));
+    }
+    return stream;
+}
+
+bytes stored_stream(const bytes& content)
+{
+    bytes out(compressBound(static_cast<uLong>(content.size())));
+    uLongf length = out.size();
+    compress2(out.data(), &length, content.data(), static_cast<uLong>(content.size()), 0);
+    out.resize(length);
+    return out;
+}
+
+// Mutations of valid blocks of every kind the reader can meet: valid streams whose content has
+// changed, output room one byte short of the content or just enough, bad checksums, cuts inside
+// the deflate data, and flipped, overwritten or appended bytes. The test counts which blocks the
+// fast path takes whole and which go to zlib, and needs plenty of both in every kind that can
+// reach them, so that neither side is compared with itself alone.
 TEST(BlockCodec, FastPathAgreesWithZlibOnMutatedBlocks)
 {
+    enum kind { CHANGED_CONTENT, CHANGED_LENGTH, CHANGED_CHECKSUM, CUT_INSIDE_DATA, FLIPPED, APPENDED, KINDS };
+    const char* const kind_names[KINDS] = {"changed content", "changed length", "changed checksum",
+                                           "cut inside the deflate data", "flipped bits", "appended bytes"};
+    struct tally {
+        int fast = 0;
+        int zlib = 0;
+    };
+    tally tallies[KINDS];
+    int changed_and_valid = 0;  // fast-path blocks whose content is no longer the original one
     std::mt19937 random(42);
     for (int trial = 0; trial < 8000; ++trial) {
-        bytes source = test::zlib_compress(loop_content(1 + random() % 13000, trial));
-        switch (trial % 4) {
-        case 0:  // flip a few bits
+        const bytes content = loop_content(1 + random() % 13000, static_cast<unsigned>(trial));
+        bytes source = trial % 3 == 0 ? stored_stream(content) : test::zlib_compress(content);
+        std::size_t capacity = BLOCK_COMPRESSED_MAX;
+        const std::size_t data_end = source.size() - 4;  // the Adler-32 trailer follows
+        const auto kind = static_cast<enum kind>(trial % KINDS);
+        switch (kind) {
+        case CHANGED_CONTENT:  // a byte of the deflate data changed, the checksum made right again
+            for (int attempt = 0; attempt < 20; ++attempt) {
+                bytes changed = source;
+                std::size_t at = 2 + random() % (data_end - 2);
+                changed[at] ^= static_cast<unsigned char>(1u << (random() % 8));
+                if (std::optional<bytes> valid = resealed(changed)) {
+                    source = *valid;
+                    break;
+                }
+            }
+            break;
+        case CHANGED_LENGTH:  // room for the content, or one byte, or many bytes, too few
+            switch (random() % 3) {
+            case 0:
+                capacity = content.size();
+                break;
+            case 1:
+                capacity = content.size() - 1;
+                break;
+            default:
+                capacity = random() % content.size();
+                break;
+            }
+            break;
+        case CHANGED_CHECKSUM:
+            if (random() % 4 == 0) {
+                source[1] ^= static_cast<unsigned char>(1u << (random() % 8));  // the header's check
+            } else {
+                source[data_end + random() % 4] ^= static_cast<unsigned char>(1u << (random() % 8));
+            }
+            break;
+        case CUT_INSIDE_DATA:
+            source.resize(2 + random() % (data_end - 2));
+            break;
+        case FLIPPED:
             for (unsigned flips = 1 + random() % 3; flips > 0; --flips) {
                 source[random() % source.size()] ^= static_cast<unsigned char>(1u << (random() % 8));
             }
             break;
-        case 1:  // overwrite a byte
-            source[random() % source.size()] = static_cast<unsigned char>(random());
-            break;
-        case 2:  // cut short
-            source.resize(random() % source.size());
-            break;
-        default:  // append bytes
+        default:
             for (unsigned extra = 1 + random() % 8; extra > 0; --extra) {
                 source.push_back(static_cast<unsigned char>(random()));
             }
             break;
         }
-        expect_same_as_zlib(source, "trial " + std::to_string(trial));
+        const bool fast = fast_path_takes(source, capacity);
+        (fast ? tallies[kind].fast : tallies[kind].zlib) += 1;
+        if (fast && kind == CHANGED_CONTENT && decode(source, true, capacity).content != content) {
+            ++changed_and_valid;
+        }
+        expect_same_as_zlib(source, "trial " + std::to_string(trial) + ", " + kind_names[kind], capacity);
         if (HasFailure()) {
             break;
         }
     }
+    int fast = 0;
+    int zlib = 0;
+    for (int k = 0; k < KINDS; ++k) {
+        std::printf("%-28s fast path %5d, zlib %5d\n", kind_names[k], tallies[k].fast, tallies[k].zlib);
+        fast += tallies[k].fast;
+        zlib += tallies[k].zlib;
+    }
+    std::printf("changed contents taken whole by the fast path: %d\n", changed_and_valid);
+    // Every trial of a kind is 1333 or 1334 blocks.
+    EXPECT_GE(fast, 2500);
+    EXPECT_GE(zlib, 2500);
+    EXPECT_GE(changed_and_valid, 800);
+    EXPECT_GE(tallies[CHANGED_LENGTH].fast, 300);   // just enough room
+    EXPECT_GE(tallies[CHANGED_LENGTH].zlib, 600);   // too little: zlib's Z_BUF_ERROR stands
+    EXPECT_GE(tallies[CHANGED_CHECKSUM].zlib, 1300);
+    EXPECT_EQ(tallies[CHANGED_CHECKSUM].fast, 0);
+    EXPECT_GE(tallies[CUT_INSIDE_DATA].zlib, 1300);
+    EXPECT_EQ(tallies[CUT_INSIDE_DATA].fast, 0);
+    EXPECT_GE(tallies[APPENDED].fast, 1300);
 }
 
 }  // namespace

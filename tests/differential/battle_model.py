@@ -4,8 +4,10 @@
 Generates seeded random pairings of random warriors in small cores with short cycle limits,
 plays each one in the model below and in the built driver (tests/battle/pairing_driver.cpp),
 and compares every round's winner and the complete sequence of executed codes of both
-warriors. The model follows the rules text step by step with plain lists and a deque; it knows
-nothing of the simulator's rings, tables or fast paths.
+warriors, the pairing's tally, and every round's winner and executed count when the same
+pairing is played untraced (as tournaments are scored when no traces are written). The model
+follows the rules text step by step with plain lists and a deque; it knows nothing of the
+simulator's rings, tables or fast paths.
 
     battle_model.py --driver build/tests/battle/battle_pairing_driver --cases 3000 --seed 1
 """
@@ -287,18 +289,27 @@ def main():
     position = 0
     rounds_total = instructions = 0
     for index, (params, wa, wb) in enumerate(cases):
-        for r, (winner, codes) in enumerate(play_pairing(params, wa, wb, index)):
-            want = "%d %d %d %s %s" % (index, r, winner,
-                                       "".join("%02x" % c for c in codes[0]) or "-",
-                                       "".join("%02x" % c for c in codes[1]) or "-")
-            got = lines[position] if position < len(lines) else "<nothing>"
-            if got != want:
-                print("case %d round %d differs\n params %s\n input %s\n model  %s\n driver %s"
-                      % (index, r, params, encode(params, wa, wb), want, got), file=sys.stderr)
-                return 1
-            position += 1
+        rounds = play_pairing(params, wa, wb, index)
+        wanted = []
+        for r, (winner, codes) in enumerate(rounds):
+            wanted.append("%d %d %d %s %s" % (index, r, winner,
+                                              "".join("%02x" % c for c in codes[0]) or "-",
+                                              "".join("%02x" % c for c in codes[1]) or "-"))
             rounds_total += 1
             instructions += len(codes[0]) + len(codes[1])
+        winners = [winner for winner, _ in rounds]
+        wanted.append("%d tally %d %d %d %d" % (index, winners.count(0), winners.count(1), winners.count(-1),
+                                                sum(len(codes[0]) + len(codes[1]) for _, codes in rounds)))
+        # The same rounds played without a trace.
+        for r, (winner, codes) in enumerate(rounds):
+            wanted.append("%d %d untraced %d %d" % (index, r, winner, len(codes[0]) + len(codes[1])))
+        for want in wanted:
+            got = lines[position] if position < len(lines) else "<nothing>"
+            if got != want:
+                print("case %d differs\n params %s\n input %s\n model  %s\n driver %s"
+                      % (index, params, encode(params, wa, wb), want, got), file=sys.stderr)
+                return 1
+            position += 1
     if position != len(lines):
         print("the driver printed %d lines more than the model" % (len(lines) - position), file=sys.stderr)
         return 1

@@ -2,6 +2,7 @@
 // short while they are read, lengths claiming gigabytes, thousands of files under a low limit
 // of open files, and load files with NUL bytes, huge lines and bytes above 0x7F.
 #include <fcntl.h>
+#include <signal.h>
 #include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -54,15 +56,34 @@ std::string as_string(const bytes& content)
     return {content.begin(), content.end()};
 }
 
-// A fresh directory for one test, removed afterwards; files are named inside it.
+// A folder every user can enter: it and every folder above it searchable by others.
+bool reachable_by_everyone(const fs::path& folder)
+{
+    for (fs::path at = fs::absolute(folder); ; at = at.parent_path()) {
+        std::error_code error;
+        fs::file_status status = fs::status(at, error);
+        if (error || (status.permissions() & fs::perms::others_exec) == fs::perms::none) {
+            return false;
+        }
+        if (at == at.root_path()) {
+            return true;
+        }
+    }
+}
+
+// A fresh directory for one test, removed afterwards; files are named inside it. It lies where
+// user nobody can reach it, whatever folder the checkout and the build lie in.
 class HostileInputs : public testing::Test {
 protected:
     void SetUp() override
     {
         const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+        fs::path base = testing::TempDir();
+        if (!reachable_by_everyone(base)) {
+            base = "/tmp";
+        }
         // The process id keeps apart two checkouts running the same test at once.
-        dir_ = fs::path(testing::TempDir()) /
-               ("redtrace_hostile_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
+        dir_ = base / ("redtrace_hostile_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         fs::permissions(dir_, fs::perms::all);  // nobody may look inside
@@ -71,7 +92,24 @@ protected:
 
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
 
-    child_result run(const char* binary, const std::vector<std::string>& args, const child_options& options = {})
+    // A copy of the command `binary` in the test's directory, mode 0755, for runs as nobody: the
+    // build itself may lie in a folder only its owner can enter (a home folder of mode 0700).
+    std::string reachable_copy(const char* binary)
+    {
+        fs::path folder = dir_ / "bin";
+        fs::create_directories(folder);
+        fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+        fs::path copy = folder / fs::path(binary).filename();
+        fs::copy_file(binary, copy, fs::copy_options::overwrite_existing);
+        fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+        EXPECT_TRUE(reachable_by_everyone(folder)) << folder;
+        return copy.string();
+    }
+
+    // Starts `binary` with `args` as a child process; finish() waits for it.
+    pid_t start(const char* binary, const std::vector<std::string>& args, const child_options& options = {})
     {
         std::string out_path = options.stdout_path.empty() ? path("stdout.txt") : options.stdout_path;
         std::string err_path = path("stderr.txt");
@@ -105,13 +143,27 @@ protected:
             ::execv(binary, argv.data());
             ::_exit(127);
         }
-        int wait_status = 0;
-        EXPECT_EQ(::waitpid(pid, &wait_status, 0), pid);
+        return pid;
+    }
+
+    // Waits for the child `pid` unless `wait_status` already holds how it ended.
+    child_result finish(pid_t pid, const child_options& options = {}, std::optional<int> wait_status = {})
+    {
+        if (!wait_status) {
+            int status = 0;
+            EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+            wait_status = status;
+        }
         child_result result;
-        result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
-        result.out = options.stdout_path.empty() ? test::read_file(out_path) : "";
-        result.err = test::read_file(err_path);
+        result.status = WIFEXITED(*wait_status) ? WEXITSTATUS(*wait_status) : 128 + WTERMSIG(*wait_status);
+        result.out = options.stdout_path.empty() ? test::read_file(path("stdout.txt")) : "";
+        result.err = test::read_file(path("stderr.txt"));
         return result;
+    }
+
+    child_result run(const char* binary, const std::vector<std::string>& args, const child_options& options = {})
+    {
+        return finish(start(binary, args, options), options);
     }
 
     fs::path dir_;
@@ -154,8 +206,10 @@ TEST_F(HostileInputs, UnreadableFileIsX3ForTraceReportAndCannotOpenForWarriorLis
     fs::permissions(path("locked.red"), fs::perms::none);
     child_options options;
     options.as_nobody = ::geteuid() == 0;
+    const std::string trace_report = reachable_copy(TRACE_REPORT_PATH);
+    const std::string warrior_list = reachable_copy(WARRIOR_LIST_PATH);
 
-    child_result report = run(TRACE_REPORT_PATH, {path("locked.trc")}, options);
+    child_result report = run(trace_report.c_str(), {path("locked.trc")}, options);
     if (report.status == 125) {
         GTEST_SKIP() << "running as root, and cannot switch to user nobody to make chmod 000 bite";
     }
@@ -163,7 +217,7 @@ TEST_F(HostileInputs, UnreadableFileIsX3ForTraceReportAndCannotOpenForWarriorLis
     EXPECT_EQ(report.out, path("locked.trc") + ": x3\n");
     EXPECT_EQ(report.err, "");
 
-    child_result list = run(WARRIOR_LIST_PATH, {path("locked.red")}, options);
+    child_result list = run(warrior_list.c_str(), {path("locked.red")}, options);
     EXPECT_EQ(list.status, 1);
     EXPECT_EQ(list.out, "");
     EXPECT_EQ(list.err, "can't open file " + path("locked.red") + "\n");
@@ -286,8 +340,35 @@ TEST_F(HostileInputs, FifoWriterStoppingPartWayGivesTheDiagnosticOfTheShortFile)
     }
 }
 
-// Whatever a concurrent truncation leaves of the file, the run ends with the page or with the
-// diagnostic of a file that ends early, and nothing else.
+// The descriptor by which process `pid` has `file` open, or -1.
+int descriptor_of(pid_t pid, const fs::path& file)
+{
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        std::error_code link_error;
+        if (fs::read_symlink(entry.path(), link_error) == file && !link_error) {
+            return std::stoi(entry.path().filename().string());
+        }
+    }
+    return -1;
+}
+
+// The offset of descriptor `fd` of process `pid`, from /proc; nothing when it is closed.
+std::optional<std::uint64_t> offset_of(pid_t pid, int fd)
+{
+    std::ifstream info("/proc/" + std::to_string(pid) + "/fdinfo/" + std::to_string(fd));
+    std::string key;
+    std::uint64_t value = 0;
+    if (info >> key >> value && key == "pos:") {
+        return value;
+    }
+    return std::nullopt;
+}
+
+// The file is cut while the command has it open and has read no further than the cut: the
+// test stops the command once the file is open, reads its offset, truncates, and lets it go on
+// (a run that got past the cut before it was stopped is tried again). The command must then
+// end exactly as on a file that was that short from the start: never with the whole page.
 TEST_F(HostileInputs, FileTruncatedWhileItIsReadEndsLikeAShortFile)
 {
     std::mt19937 random(5);
@@ -302,25 +383,52 @@ TEST_F(HostileInputs, FileTruncatedWhileItIsReadEndsLikeAShortFile)
     bytes whole = concat(parts);
     for (std::size_t keep : {whole.size() / 3, whole.size() / 2 + 1001, whole.size() - 5}) {
         SCOPED_TRACE(keep);
-        write_file(path("trace"), as_string(whole));
-        std::thread cutter([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(keep % 7));
-            EXPECT_EQ(::truncate(path("trace").c_str(), static_cast<off_t>(keep)), 0);
-        });
-        child_result result = run(TRACE_REPORT_PATH, {path("trace")});
-        cutter.join();
-        if (result.status == 0) {
-            EXPECT_TRUE(is_page(result.out));
-            EXPECT_EQ(result.err, "");
-            continue;
+        write_file(path("trace"), as_string(bytes(whole.begin(), whole.begin() + static_cast<long>(keep))));
+        const child_result short_file = run(TRACE_REPORT_PATH, {path("trace")});
+        EXPECT_EQ(short_file.status, 1);
+        EXPECT_FALSE(is_page(short_file.out));
+        const bool ends_early = short_file.out == "x5" ||
+                                (short_file.out.starts_with("read: ") && short_file.out.ends_with(" != 80000: x11"));
+        const bool block_cut = short_file.out.empty() && short_file.err == "\ncompress ERROR: d2\n";
+        EXPECT_TRUE(ends_early || block_cut) << short_file.out << short_file.err;
+
+        bool cut_while_reading = false;
+        for (int attempt = 0; attempt < 200 && !cut_while_reading; ++attempt) {
+            write_file(path("trace"), as_string(whole));
+            const pid_t pid = start(TRACE_REPORT_PATH, {path("trace")});
+            std::optional<int> ended;
+            while (!ended) {
+                int wait_status = 0;
+                if (::waitpid(pid, &wait_status, WNOHANG) == pid) {
+                    ended = wait_status;  // done before it was caught with the file open
+                    break;
+                }
+                const int fd = descriptor_of(pid, path("trace"));
+                if (fd < 0) {
+                    continue;
+                }
+                ::kill(pid, SIGSTOP);
+                ASSERT_EQ(::waitpid(pid, &wait_status, WUNTRACED), pid);
+                if (!WIFSTOPPED(wait_status)) {
+                    ended = wait_status;
+                    break;
+                }
+                std::optional<std::uint64_t> offset = offset_of(pid, fd);
+                if (offset && *offset <= keep) {
+                    ASSERT_EQ(::truncate(path("trace").c_str(), static_cast<off_t>(keep)), 0);
+                    cut_while_reading = true;
+                }
+                ::kill(pid, SIGCONT);
+                break;
+            }
+            child_result result = finish(pid, {}, ended);
+            if (cut_while_reading) {
+                EXPECT_EQ(result.status, short_file.status);
+                EXPECT_EQ(result.out, short_file.out);
+                EXPECT_EQ(result.err, short_file.err);
+            }
         }
-        EXPECT_EQ(result.status, 1);
-        bool short_file = result.out == "x5" || (result.out.starts_with("read: ") && result.out.ends_with(" != 80000: x11"));
-        bool short_block = result.out.empty() && result.err == "\ncompress ERROR: d2\n";
-        EXPECT_TRUE(short_file || short_block) << result.out << result.err;
-        if (short_file) {
-            EXPECT_EQ(result.err, "");
-        }
+        EXPECT_TRUE(cut_while_reading) << "the command read past " << keep << " before it could be stopped";
     }
 }
 
@@ -451,7 +559,8 @@ TEST_F(HostileInputs, TraceStatsGivesTheOsReasonForAnUnreadableFile)
     fs::permissions(path("locked.trc"), fs::perms::none);
     child_options options;
     options.as_nobody = ::geteuid() == 0;
-    child_result stats = run(TRACE_STATS_PATH, {"--json", path("locked.trc")}, options);
+    const std::string trace_stats = reachable_copy(TRACE_STATS_PATH);
+    child_result stats = run(trace_stats.c_str(), {"--json", path("locked.trc")}, options);
     if (stats.status == 125) {
         GTEST_SKIP() << "running as root, and cannot switch to user nobody to make chmod 000 bite";
     }

@@ -1,6 +1,7 @@
 // Tests of the load-file tokenizer: token codes, token text and value, and where the cursor stops.
 #include <cctype>
 #include <cstring>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -91,8 +92,23 @@ TEST_P(TokenCase, SplitsLineIntoExpectedTokens)
 INSTANTIATE_TEST_SUITE_P(Tokenizer, TokenCase, testing::ValuesIn(TOKEN_CASES),
                          [](const auto& info) { return std::string(info.param.fault); });
 
-// Cross-checks every keyword code against the shared opcode and modifier tables, so a code typed
-// wrongly into the keyword table shows here; lower case must match too.
+// The keyword table of the load-file format, written out: opcode codes are 258 + the opcode's
+// number in trace files (DAT 0 ... STP 17), modifier codes 283 + the modifier's (F 0 ... I 6).
+struct expected_keyword {
+    std::string_view name;
+    std::int32_t code;
+};
+constexpr expected_keyword KEYWORDS[] = {
+    {"DAT", 258}, {"SPL", 259}, {"MOV", 260}, {"DJN", 261}, {"ADD", 262}, {"JMZ", 263},
+    {"SUB", 264}, {"MOD", 272}, {"CMP", 265}, {"SEQ", 265}, {"JMP", 269}, {"JMN", 268},
+    {"SNE", 266}, {"MUL", 271}, {"DIV", 273}, {"SLT", 267}, {"NOP", 270}, {"LDP", 274},
+    {"STP", 275}, {"ORG", 278}, {"END", 279}, {"PIN", 280}, {"START", 301}, {"F", 283},
+    {"A", 284},   {"B", 285},   {"AB", 286},  {"BA", 287},  {"X", 288},   {"I", 289},
+};
+
+// Every keyword, in upper and lower case, gives its code; the table holds exactly these rows
+// in this order, so a code typed wrongly into it, or into the shared name tables it is built
+// from, shows here.
 TEST(Tokenizer, KeywordCodeDisagreesWithInstructionTables)
 {
     for (const keyword& row : keyword_table) {
@@ -104,15 +120,28 @@ TEST(Tokenizer, KeywordCodeDisagreesWithInstructionTables)
         next_token(lower.c_str(), &code);
         EXPECT_EQ(code, row.code) << row.name;
         EXPECT_EQ(std::string_view(token_text.data()), row.name);
-        if (code >= TOK_OPCODE_FIRST && code <= TOK_OPCODE_LAST) {
-            const std::string_view expected = row.name == "CMP" ? "SEQ" : row.name;
-            EXPECT_EQ(opcode_names[static_cast<std::size_t>(code - TOK_OPCODE_FIRST)], expected);
-        } else if (code >= TOK_MODIFIER_FIRST && code <= TOK_MODIFIER_LAST) {
-            EXPECT_EQ(modifier_names[static_cast<std::size_t>(code - TOK_MODIFIER_FIRST)], row.name);
-        } else {
-            EXPECT_TRUE(code == TOK_ORG || code == TOK_END || code == TOK_PIN || code == TOK_START) << row.name;
+    }
+    ASSERT_EQ(keyword_table.size(), std::size(KEYWORDS));
+    for (std::size_t i = 0; i < std::size(KEYWORDS); ++i) {
+        const expected_keyword& want = KEYWORDS[i];
+        SCOPED_TRACE(want.name);
+        EXPECT_EQ(keyword_table[i].name, want.name);
+        EXPECT_EQ(keyword_table[i].code, want.code);
+        for (std::string word : {std::string(want.name), std::string(want.name) + " "}) {
+            std::int32_t code = 0;
+            next_token(word.c_str(), &code);
+            EXPECT_EQ(code, want.code) << word;
+            for (char& ch : word) {
+                ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            }
+            next_token(word.c_str(), &code);
+            EXPECT_EQ(code, want.code) << word;
         }
     }
+    // Names the trace files and listings print by opcode and modifier number.
+    EXPECT_EQ(opcode_names[static_cast<std::size_t>(272 - TOK_OPCODE_FIRST)], "MOD");
+    EXPECT_EQ(opcode_names[static_cast<std::size_t>(265 - TOK_OPCODE_FIRST)], "SEQ");
+    EXPECT_EQ(modifier_names[static_cast<std::size_t>(286 - TOK_MODIFIER_FIRST)], "AB");
 }
 
 TEST(Tokenizer, EndOfLineChangesTokenTextOrValue)

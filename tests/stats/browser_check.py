@@ -7,7 +7,6 @@ hang) with one cell per pair. Exits 77 (skipped) when no Chromium is installed.
 """
 import argparse
 import html.parser
-import json
 import os
 import re
 import shutil
@@ -17,6 +16,9 @@ import sys
 import tempfile
 import time
 import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "differential"))
+import trace_report_model as model  # noqa: E402
 
 RENDER_LIMIT_SECONDS = 120  # guards a hang; the page normally renders in a few seconds
 FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
@@ -83,9 +85,16 @@ def main():
         n = len(examples)
         page = os.path.join(work, "examples.html")
         write_page(args.stats, examples, args.examples, page)
-        doc = json.loads(subprocess.run([args.stats, "--json"] + examples, cwd=args.examples,
-                                        capture_output=True, check=True).stdout)
-        bars = sum(1 for name, count in doc["histogram"].items() if count > 0)
+        # The bars expected: one per executed named code and one for the unnamed codes, counted
+        # by the independent model of the trace format from the files themselves.
+        run = model.Run(n)
+        for name in examples:
+            with open(os.path.join(args.examples, name), "rb") as f:
+                run.analyze(f.read())
+        named = [run.histogram[j * 8 + m] for j in range(len(model.OPCODES)) for m in range(len(model.MODIFIERS))]
+        bars = sum(1 for count in named if count > 0) + (1 if run.count > sum(named) else 0)
+        if bars == 0:
+            failures.append("the example traces execute nothing: the bar count shows nothing")
         scan, elapsed = render(args.chromium, page, os.path.join(work, "profile1"))
         print(f"examples page rendered in {elapsed:.1f} s: {scan.counts}")
         for heat in ("heat-djn-f", "heat-mov-i"):

@@ -15,21 +15,32 @@ namespace {
 
 TEST(ValueScale, TurnsLogarithmicWhenTheCountsSpanThreeOrdersOfMagnitude)
 {
+    // Positions worked out by hand: value / top on a linear scale, log10(value) / log10(top) on a
+    // logarithmic one.
     struct scale_case {
         std::uint64_t low, high;
         bool logarithmic;
         double top;
+        double high_at;           // where `high` lies
+        std::uint64_t middle;     // a count between
+        double middle_at;         // where it lies
     };
     const scale_case cases[] = {
-        {0, 0, false, 1}, {1, 999, false, 999}, {1, 1000, true, 1000}, {3, 2999, false, 2999},
-        {3, 3000, true, 10000}, {1, UINT64_MAX, true, 1e20},
+        {0, 0, false, 1, 0.0, 0, 0.0},
+        {1, 999, false, 999, 1.0, 333, 1.0 / 3},
+        {1, 1000, true, 1000, 1.0, 10, 1.0 / 3},
+        {3, 2999, false, 2999, 1.0, 1000, 1000.0 / 2999},
+        {3, 3000, true, 10000, 0.8692803136799157, 100, 0.5},        // log10(3000) / 4
+        {1, UINT64_MAX, true, 1e20, 0.9632959861247399, 10000000000, 0.5},  // log10(2^64 - 1) / 20
     };
     for (const scale_case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.low << ".." << c.high);
         value_scale scale = make_value_scale(c.low, c.high);
         EXPECT_EQ(scale.logarithmic, c.logarithmic);
         EXPECT_DOUBLE_EQ(scale.top, c.top);
-        EXPECT_DOUBLE_EQ(scale_position(scale, c.high), c.high == 0 ? 0.0 : c.high / c.top > 1 ? 1.0 : scale_position(scale, c.high));
+        EXPECT_NEAR(scale_position(scale, c.high), c.high_at, 1e-12);
+        EXPECT_NEAR(scale_position(scale, c.middle), c.middle_at, 1e-12);
+        EXPECT_EQ(scale_position(scale, 0), 0.0);
         std::vector<std::uint64_t> ticks = scale_ticks(scale);
         ASSERT_FALSE(ticks.empty());
         EXPECT_TRUE(std::is_sorted(ticks.begin(), ticks.end()));
@@ -38,6 +49,12 @@ TEST(ValueScale, TurnsLogarithmicWhenTheCountsSpanThreeOrdersOfMagnitude)
     }
     value_scale log_scale = make_value_scale(1, 5000);
     EXPECT_DOUBLE_EQ(scale_position(log_scale, 100), 0.5);
+    EXPECT_DOUBLE_EQ(scale_position(log_scale, 1), 0.0);
+    value_scale linear = make_value_scale(1, 100);
+    EXPECT_DOUBLE_EQ(scale_position(linear, 25), 0.25);
+    EXPECT_DOUBLE_EQ(scale_position(linear, 50), 0.5);
+    EXPECT_DOUBLE_EQ(scale_position(linear, 100), 1.0);
+    EXPECT_DOUBLE_EQ(scale_position(linear, 200), 1.0);  // past the top stays at the end
     EXPECT_EQ(scale_ticks(log_scale), (std::vector<std::uint64_t>{1, 10, 100, 1000, 10000}));
     EXPECT_EQ(scale_ticks(make_value_scale(1, 100)), (std::vector<std::uint64_t>{0, 20, 40, 60, 80, 100}));
 }
@@ -65,12 +82,13 @@ TEST(ColorScale, ClassesGrowWithTheCountAndTheirFloorsAgree)
             EXPECT_GE(klass, previous);
             previous = klass;
         }
+        // The floor of a class is the smallest count of that class or above: a class no count
+        // falls into shares the floor of the next one that holds counts.
         for (unsigned klass = color_class(1, high); klass <= COLOR_CLASSES - 1; ++klass) {
+            SCOPED_TRACE(klass);
             std::uint64_t floor = color_class_floor(klass, high);
-            if (color_class(floor, high) != klass) {
-                continue;  // a class no count falls into
-            }
-            EXPECT_EQ(color_class(floor, high), klass);
+            EXPECT_GE(floor, 1u);
+            EXPECT_GE(color_class(floor, high), klass);
             if (floor > 1) {
                 EXPECT_LT(color_class(floor - 1, high), klass);
             }
@@ -78,6 +96,56 @@ TEST(ColorScale, ClassesGrowWithTheCountAndTheirFloorsAgree)
     }
     EXPECT_EQ(color_of_class(0), "#440154");
     EXPECT_EQ(color_of_class(COLOR_CLASSES - 1), "#fde725");
+}
+
+// Floors worked out by hand. With high 10 a count v has class round(23 * log10(v)): 2 is 6.92,
+// so 7; 3 is 10.97, 11; 4 is 13.85, 14; 5 is 16.08, 16; 6 is 17.90, 18; 7 is 19.44, 19;
+// 8 is 20.77, 21; 9 is 21.95, 22; 10 is 23. With high 2 the count 2 is class 23 and classes
+// 1 to 22 hold no count; with high 1 every count is of the top class.
+const std::vector<std::uint64_t> FLOORS_OF_HIGH_10 = {
+    1,                       // class 0
+    2, 2, 2, 2, 2, 2, 2,     // 1-7
+    3, 3, 3, 3,              // 8-11
+    4, 4, 4,                 // 12-14
+    5, 5,                    // 15-16
+    6, 6,                    // 17-18
+    7,                       // 19
+    8, 8,                    // 20-21
+    9,                       // 22
+    10,                      // 23
+};
+
+TEST(ColorScale, FloorsOfHandWorkedScales)
+{
+    ASSERT_EQ(FLOORS_OF_HIGH_10.size(), COLOR_CLASSES);
+    for (unsigned klass = 0; klass < COLOR_CLASSES; ++klass) {
+        SCOPED_TRACE(klass);
+        EXPECT_EQ(color_class_floor(klass, 10), FLOORS_OF_HIGH_10[klass]);
+        EXPECT_EQ(color_class_floor(klass, 2), klass == 0 ? 1u : 2u);
+        EXPECT_EQ(color_class_floor(klass, 1), 1u);
+    }
+    EXPECT_EQ(color_class(2, 10), 7u);
+    EXPECT_EQ(color_class(3, 10), 11u);
+    EXPECT_EQ(color_class(9, 10), 22u);
+}
+
+// The legend of a heat map whose largest cell is 10: one swatch per class, each titled with the
+// class's floor.
+TEST(HeatMap, LegendTitlesEachClassWithTheCountItStartsAt)
+{
+    trace_run run = test::make_run({0, 1});
+    test::cell(run, 0, 1) = {10, 0};
+    test::cell(run, 1, 0) = {3, 0};
+    const char* paths[] = {"a.trc", "b.trc"};
+    std::vector<warrior_row> rows = make_warrior_rows(run, paths);
+    text_out out;
+    write_heat_map(out, run, rows, &pair_cell::djn_f, "DJN.F", "heat");
+    std::vector<std::uint64_t> titled;
+    const std::string_view open = "<title>from ";
+    for (std::size_t at = out.buffer.find(open); at != std::string::npos; at = out.buffer.find(open, at + 1)) {
+        titled.push_back(std::stoull(out.buffer.substr(at + open.size())));
+    }
+    EXPECT_EQ(titled, FLOORS_OF_HIGH_10);
 }
 
 TEST(HeatMap, GridKeepsOneCellPerWarriorUpToTheLimitThenBinsIntoBlocks)
@@ -151,6 +219,28 @@ TEST(HtmlPage, OneCellPerPairOneBarPerExecutedInstructionAndEscapedLabels)
     EXPECT_NE(page.find("<title>unnamed: 2 (12.50%)</title>"), std::string::npos);
     EXPECT_EQ(page.find("src="), std::string::npos);
     EXPECT_EQ(page.find("href="), std::string::npos);
+
+    // The opcode counts 9, 4, 2 and 1 span less than LOG_SCALE_SPAN: a linear axis up to 9 on
+    // which a bar is count / 9 of the 560 pixels of the longest.
+    const auto opcode_bar_width = [&](const std::string& title) {
+        std::size_t at = page.find("<g><title>" + title + "</title>");
+        std::size_t rect = page.find("<rect class=\"bar\"", at);
+        std::size_t width = page.find(" width=\"", rect);
+        if (at == std::string::npos || rect == std::string::npos || width == std::string::npos) {
+            return std::string("no bar for " + title);
+        }
+        width += 8;
+        return page.substr(width, page.find('"', width) - width);
+    };
+    EXPECT_EQ(opcode_bar_width("MOV.I: 9 (56.25%)"), "560");
+    EXPECT_EQ(opcode_bar_width("DJN.F: 4 (25.00%)"), "248.89");
+    EXPECT_EQ(opcode_bar_width("unnamed: 2 (12.50%)"), "124.44");
+    EXPECT_EQ(opcode_bar_width("DAT.F: 1 (6.25%)"), "62.22");
+    // Per warrior, the DJN.F strip has one non-zero column, 4: the full 90 pixels of the strip.
+    std::size_t title = page.find(": DJN.F 4</title>");
+    ASSERT_NE(title, std::string::npos);
+    std::string column = page.substr(page.rfind("<rect", title), title - page.rfind("<rect", title));
+    EXPECT_NE(column.find(" height=\"90\""), std::string::npos) << column;
 }
 
 TEST(HtmlPage, HundredsOfWarriorsStayOnePictureWithThinnedLabels)
