@@ -227,7 +227,7 @@ block_index index_blocks(const std::vector<source_line>& lines)
 
 struct assembler {
     std::string_view file_name{};
-    const assembly_parameters& parameters;
+    const redcode_parameters& parameters;
 
     std::vector<std::pair<int, std::string>> errors{};
     bool stopped = false;  // too many errors or too much expansion: read no further
@@ -320,7 +320,7 @@ bool assembler::predefined(std::string_view word, std::int64_t current, std::int
     if (word.size() < 6 || word[0] < 'C' || word[0] > 'W') {
         return false;
     }
-    const assembly_parameters& p = parameters;
+    const redcode_parameters& p = parameters;
     const std::pair<std::string_view, std::int64_t> constants[] = {
         {"CORESIZE", p.core_size},       {"MAXPROCESSES", p.max_processes}, {"MAXCYCLES", p.cycles},
         {"MAXLENGTH", p.max_length},     {"MINDISTANCE", p.min_distance},   {"PSPACESIZE", effective_pspace_size(p)},
@@ -916,7 +916,7 @@ void assembler::finish(assembly_result* result)
     for (const auto& [line, word] : unknown_opcodes) {
         error(line, labels.count(word) != 0 ? "label '" + word + "' used as an opcode" : "unknown opcode '" + word + "'");
     }
-    assembled_warrior& w = result->warrior;
+    redcode_warrior& w = result->warrior;
     w.code.reserve(code.size());
     for (std::size_t index = 0; index < code.size(); ++index) {
         const pending_instruction& p = code[index];
@@ -996,16 +996,15 @@ void assembler::finish(assembly_result* result)
     if (too_many_errors) {
         result->errors.push_back(std::string(file_name) + ": too many errors, stopped");
     }
-    result->ok = errors.empty();
-    if (!result->ok) {
-        result->warrior = assembled_warrior{};
+    if (!result->ok()) {
+        result->warrior = redcode_warrior{};
     }
 }
 
 }  // namespace
 
 assembly_result assemble_source(std::string_view source, std::string_view file_name,
-                                const assembly_parameters& parameters)
+                                const redcode_parameters& parameters)
 {
     const std::vector<source_line> lines = split_lines(source);
     assembler state{file_name, parameters};
@@ -1021,6 +1020,14 @@ assembly_result assemble_source(std::string_view source, std::string_view file_n
     }
     assembly_result result;
     state.finish(&result);
+    if (result.ok()) {
+        // `lines` holds consecutive line numbers; FOR copies keep the number they were written on.
+        for (const pending_instruction& p : state.code) {
+            const auto at = static_cast<std::size_t>(p.line - lines.front().number);
+            const std::string_view text = at < lines.size() ? lines[at].text : std::string_view();
+            result.warrior.lines.push_back({static_cast<std::uint32_t>(p.line), std::string(text)});
+        }
+    }
     return result;
 }
 

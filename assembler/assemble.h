@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "assembler/parameters.h"
-#include "common/instruction.h"
+#include "common/redcode_warrior.h"
+#include "common/status.h"
 
 namespace redtrace {
 
@@ -21,33 +22,30 @@ constexpr int MAX_SUBSTITUTION_DEPTH = 64;                // EQU names inside EQ
 constexpr std::size_t MAX_FOR_DEPTH = 64;                 // FOR blocks inside FOR blocks
 constexpr std::size_t MAX_LABELS_PER_LINE = 1000;         // labels before one statement
 
-// An assembled warrior: as the loader's record, but as long as the caller's max length allows.
-struct assembled_warrior {
-    std::vector<instruction> code;  // operand values in 0 .. core_size - 1, start flags clear
-    std::uint32_t start = 0;        // below code.size()
-    bool has_pin = false;
-    std::uint64_t pin = 0;          // the low 16 bits of the PIN expression
-    std::string name;               // from the last ;name line, control bytes as blanks, trimmed
-    std::string author;             // from the last ;author line, control bytes as blanks, trimmed
-};
-
+// What the assembler made of a source: the warrior, or the list of errors found in it.
 struct assembly_result {
-    bool ok = false;
-    assembled_warrior warrior;          // meaningful when ok
-    // When not ok: "FILE:LINE: message" lines in line order, each followed by a line
-    // "FILE:LINE: note: EQU 'NAME', used on line N, is defined here" for every EQU name (up to
-    // four) that line used.
+    redcode_warrior warrior;  // meaningful when ok(); one source line per instruction
+    // Empty when the source assembled. Else "FILE:LINE: message" lines in line order, each
+    // followed by a line "FILE:LINE: note: EQU 'NAME', used on line N, is defined here" for every
+    // EQU name (up to four) that line used.
     std::vector<std::string> errors;
     std::vector<std::string> warnings;  // "FILE: warning: message" lines; also when ok
+
+    bool ok() const { return errors.empty(); }
 };
 
+// The result as a status: error_code::assembly_errors with the error lines joined by newlines
+// when it failed.
+status assembly_status(const assembly_result& result);
+
 // Assembles `source`; `file_name` only prefixes the messages. Never prints; time and memory
-// stay bounded by the limits above whatever the bytes. `parameters` must pass check_parameters.
+// stay bounded by the limits above whatever the bytes. `parameters` must pass
+// check_parameters(parameters, parameter_use::source).
 assembly_result assemble_source(std::string_view source, std::string_view file_name,
-                                const assembly_parameters& parameters);
+                                const redcode_parameters& parameters);
 
 // Reads the file at `path` ("-" is standard input, left open) and assembles it. A file that
 // cannot be opened or read gives one error "PATH: can't open file" or "PATH: can't read file".
-assembly_result assemble_file(const char* path, const assembly_parameters& parameters);
+assembly_result assemble_file(const char* path, const redcode_parameters& parameters);
 
 }  // namespace redtrace

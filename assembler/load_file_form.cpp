@@ -1,26 +1,11 @@
-// An assembled warrior in the loader's record and in load-file text.
+// An assembled warrior in load-file text.
 #include "assembler/load_file_form.h"
 
-#include <algorithm>
+#include <string>
 
 #include "common/names.h"
 
 namespace redtrace {
-
-status to_loader_warrior(const assembled_warrior& in, warrior* out)
-{
-    if (in.code.size() > MAX_WARRIOR_LENGTH) {
-        return status_error(STATUS_TOO_LONG_FOR_LOADER,
-                            "the warrior holds " + std::to_string(in.code.size()) + " instructions, more than " +
-                                std::to_string(MAX_WARRIOR_LENGTH));
-    }
-    std::copy(in.code.begin(), in.code.end(), out->code.begin());
-    out->length = static_cast<std::uint32_t>(in.code.size());
-    out->start = in.start;
-    out->has_pin = in.has_pin ? 1 : 0;
-    out->pin = in.pin;
-    return status_ok();
-}
 
 namespace {
 
@@ -44,7 +29,7 @@ std::string signed_value(std::uint16_t value, std::int64_t core_size)
 
 }  // namespace
 
-std::string format_load_file(const assembled_warrior& w, std::int64_t core_size)
+std::string format_load_file(const redcode_warrior& w, std::int64_t core_size)
 {
     std::string text = ";redcode-94\n";
     if (!w.name.empty()) {

@@ -1,4 +1,4 @@
-// Reading a source file, or standard input, whole, and assembling it.
+// Reading a source file, or standard input, whole, and assembling it; the result as a status.
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -35,7 +35,19 @@ assembly_result failed(std::string message)
 
 }  // namespace
 
-assembly_result assemble_file(const char* path, const assembly_parameters& parameters)
+status assembly_status(const assembly_result& result)
+{
+    if (result.ok()) {
+        return status_ok();
+    }
+    std::string lines;
+    for (const std::string& line : result.errors) {
+        lines += lines.empty() ? line : "\n" + line;
+    }
+    return status_error(error_code::assembly_errors, lines);
+}
+
+assembly_result assemble_file(const char* path, const redcode_parameters& parameters)
 {
     std::string text;
     if (std::strcmp(path, "-") == 0) {

@@ -12,31 +12,36 @@ std::uint32_t next_position(const battle_parameters& p, splitmix64& generator)
     if (p.fixed_position) {
         return p.position;
     }
-    return draw_uniform(generator, p.min_distance, p.core_size - p.min_distance);
+    // check_battle_parameters keeps both within 0 .. 65536.
+    return draw_uniform(generator, static_cast<std::uint32_t>(p.min_distance),
+                        static_cast<std::uint32_t>(p.core_size - p.min_distance));
 }
 
-pairing_result run_pairing(pairing_workspace& ws, const battle_parameters& p, const battle_warrior& a,
-                           std::uint32_t a_index, const battle_warrior& b, std::uint32_t b_index,
+pairing_result run_pairing(pairing_workspace& ws, const battle_parameters& p, const redcode_warrior& a,
+                           std::uint32_t a_index, const redcode_warrior& b, std::uint32_t b_index,
                            std::uint64_t pairing_index, const round_observer* observer)
 {
+    // check_battle_parameters keeps every value within 32 bits.
+    const auto core_size = static_cast<std::uint32_t>(p.core_size);
+    const auto cycles = static_cast<std::uint32_t>(p.cycles);
     battle_core& core = ws.core;
-    core.size = p.core_size;
-    core.max_processes = p.max_processes;
-    core.pspace_size = p.pspace_size;
-    core.cells.resize(p.core_size);
+    core.size = core_size;
+    core.max_processes = static_cast<std::uint32_t>(p.max_processes);
+    core.pspace_size = static_cast<std::uint32_t>(effective_pspace_size(p));
+    core.cells.resize(core_size);
     for (auto& space : ws.pspace) {
-        space.assign(p.pspace_size, 0);
+        space.assign(core.pspace_size, 0);
     }
     const bool shared = a.has_pin && b.has_pin && a.pin == b.pin;
     ws.sides[0].pspace = ws.pspace[0].data();
     ws.sides[1].pspace = shared ? ws.pspace[0].data() : ws.pspace[1].data();
-    ws.sides[0].result = static_cast<std::uint16_t>(p.core_size - 1);
-    ws.sides[1].result = static_cast<std::uint16_t>(p.core_size - 1);
+    ws.sides[0].result = static_cast<std::uint16_t>(core_size - 1);
+    ws.sides[1].result = static_cast<std::uint16_t>(core_size - 1);
 
     std::uint8_t* codes[2] = {nullptr, nullptr};
     if (observer != nullptr) {
         for (int k = 0; k < 2; ++k) {
-            ws.codes[k].resize(p.cycles);
+            ws.codes[k].resize(cycles);
             codes[k] = ws.codes[k].data();
         }
     }
@@ -47,7 +52,7 @@ pairing_result run_pairing(pairing_workspace& ws, const battle_parameters& p, co
     result.b = b_index;
     for (std::uint32_t round = 0; round < p.rounds; ++round) {
         std::uint32_t position = next_position(p, generator);
-        round_outcome outcome = run_round(core, ws.sides, a, b, position, round % 2 == 1, p.cycles, codes);
+        round_outcome outcome = run_round(core, ws.sides, a, b, position, round % 2 == 1, cycles, codes);
         result.executed += std::uint64_t{outcome.executed[0]} + outcome.executed[1];
         if (outcome.winner == ROUND_TIE) {
             ++result.ties;
@@ -58,7 +63,7 @@ pairing_result run_pairing(pairing_workspace& ws, const battle_parameters& p, co
         }
         for (int k = 0; k < 2; ++k) {
             std::uint32_t alive = outcome.winner == ROUND_TIE ? 2 : (outcome.winner == k ? 1 : 0);
-            ws.sides[k].result = static_cast<std::uint16_t>(alive % p.core_size);
+            ws.sides[k].result = static_cast<std::uint16_t>(alive % core_size);
         }
         if (observer != nullptr) {
             (*observer)(round, outcome, std::span<const std::uint8_t>(codes[0], outcome.executed[0]),

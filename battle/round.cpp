@@ -7,7 +7,7 @@ namespace redtrace {
 
 namespace {
 
-void place(battle_core& core, const battle_warrior& w, std::uint32_t position, battle_side& side)
+void place(battle_core& core, const redcode_warrior& w, std::uint32_t position, battle_side& side)
 {
     const std::uint32_t n = core.size;
     for (std::size_t k = 0; k < w.code.size(); ++k) {
@@ -53,8 +53,8 @@ int play(battle_core& core, battle_side& first, battle_side& second, std::uint8_
 
 }  // namespace
 
-round_outcome run_round(battle_core& core, battle_side (&sides)[2], const battle_warrior& a,
-                        const battle_warrior& b, std::uint32_t position_b, bool b_first, std::uint32_t cycles,
+round_outcome run_round(battle_core& core, battle_side (&sides)[2], const redcode_warrior& a,
+                        const redcode_warrior& b, std::uint32_t position_b, bool b_first, std::uint32_t cycles,
                         std::uint8_t* const (&codes)[2])
 {
     std::fill(core.cells.begin(), core.cells.end(), instruction{0, 0, 0});

@@ -20,8 +20,8 @@ struct round_outcome {
 // sides[0] plays a and sides[1] b; their P-space pointers and results are used as they stand.
 // When codes[0] and codes[1] are not null, codes[k] receives the exec_code of every instruction
 // warrior k executed, in order (room for `cycles` codes each); both null plays untraced. Warriors must have passed check_battle_warrior.
-round_outcome run_round(battle_core& core, battle_side (&sides)[2], const battle_warrior& a,
-                        const battle_warrior& b, std::uint32_t position_b, bool b_first, std::uint32_t cycles,
+round_outcome run_round(battle_core& core, battle_side (&sides)[2], const redcode_warrior& a,
+                        const redcode_warrior& b, std::uint32_t position_b, bool b_first, std::uint32_t cycles,
                         std::uint8_t* const (&codes)[2]);
 
 }  // namespace redtrace

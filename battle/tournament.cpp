@@ -30,7 +30,7 @@ struct pairing_slot {
 };
 
 struct shared_state {
-    std::span<const battle_warrior> warriors;
+    std::span<const redcode_warrior> warriors;
     const battle_parameters* parameters = nullptr;
     bool traced = false;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
@@ -90,10 +90,10 @@ void worker(shared_state& s)
     }
 }
 
-status check_inputs(std::span<const battle_warrior> warriors, const battle_parameters& p, bool traced)
+status check_inputs(std::span<const redcode_warrior> warriors, const battle_parameters& p, bool traced)
 {
     if (warriors.size() < 2) {
-        return status_error(BATTLE_TOO_FEW_WARRIORS, "a tournament needs at least two warriors");
+        return status_error(error_code::too_few_warriors, "a tournament needs at least two warriors");
     }
     status st = check_battle_parameters(p, traced);
     if (!st.ok()) {
@@ -110,7 +110,7 @@ status check_inputs(std::span<const battle_warrior> warriors, const battle_param
 
 }  // namespace
 
-status run_tournament(std::span<const battle_warrior> warriors, const battle_parameters& p,
+status run_tournament(std::span<const redcode_warrior> warriors, const battle_parameters& p,
                       const tournament_options& options, const pairing_sink& on_pairing,
                       const progress_sink& on_progress, tournament_result& out)
 {
@@ -137,7 +137,7 @@ status run_tournament(std::span<const battle_warrior> warriors, const battle_par
             threads.emplace_back(worker, std::ref(s));
         } catch (const std::system_error& e) {
             if (threads.empty()) {
-                return status_error(BATTLE_THREADS, std::string("cannot start a thread: ") + e.what());
+                return status_error(error_code::thread_start, std::string("cannot start a thread: ") + e.what());
             }
             break;  // fewer workers: the same results, later
         }

@@ -47,14 +47,10 @@ std::uint64_t pairing_count(std::uint64_t warriors);
 
 // Checks the parameters and warriors (at least two), plays every pairing (i, j), i < j, and
 // fills `out`. Results and records do not depend on options.threads. Error codes:
-// BATTLE_BAD_PARAMETERS, BATTLE_BAD_WARRIOR (message prefixed with the warrior's index),
-// BATTLE_TOO_FEW_WARRIORS, BATTLE_THREADS (a thread could not start), a trace encoder's code,
-// or the sink's.
-status run_tournament(std::span<const battle_warrior> warriors, const battle_parameters& p,
+// bad_parameters, bad_warrior (message prefixed with the warrior's index), too_few_warriors,
+// thread_start (a thread could not start), a trace encoder's code, or the sink's.
+status run_tournament(std::span<const redcode_warrior> warriors, const battle_parameters& p,
                       const tournament_options& options, const pairing_sink& on_pairing,
                       const progress_sink& on_progress, tournament_result& out);
-
-constexpr int BATTLE_TOO_FEW_WARRIORS = 22;
-constexpr int BATTLE_THREADS = 23;
 
 }  // namespace redtrace

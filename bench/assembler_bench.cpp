@@ -31,11 +31,11 @@ std::string hundred_instruction_source()
 void assemble_hundred(benchmark::State& state)
 {
     const std::string source = hundred_instruction_source();
-    assembly_parameters p;
+    redcode_parameters p;
     p.max_length = 200;
     for (auto _ : state) {
         assembly_result result = assemble_source(source, "bench", p);
-        if (!result.ok || result.warrior.code.size() < 100) {
+        if (!result.ok() || result.warrior.code.size() < 100) {
             state.SkipWithError("the bench warrior does not assemble");
             break;
         }
@@ -48,10 +48,10 @@ BENCHMARK(assemble_hundred)->Unit(benchmark::kMicrosecond);
 // The loader on the same warrior's load-file text, for a ratio.
 void load_hundred(benchmark::State& state)
 {
-    assembly_parameters p;
+    redcode_parameters p;
     p.max_length = 200;
     const assembly_result assembled = assemble_source(hundred_instruction_source(), "bench", p);
-    assembled_warrior w = assembled.warrior;
+    redcode_warrior w = assembled.warrior;
     w.code.resize(100);
     w.start = 0;
     std::string text = format_load_file(w, p.core_size);

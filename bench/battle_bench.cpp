@@ -64,7 +64,7 @@ struct traced_totals {
     std::uint64_t bytes = 0;
 };
 
-tournament_result tournament(const std::vector<battle_warrior>& warriors, const battle_parameters& p, unsigned threads,
+tournament_result tournament(const std::vector<redcode_warrior>& warriors, const battle_parameters& p, unsigned threads,
                              bool traced, traced_totals* totals)
 {
     tournament_options options;
@@ -85,7 +85,7 @@ tournament_result tournament(const std::vector<battle_warrior>& warriors, const 
     return result;
 }
 
-void compare_with_plain(const std::vector<battle_warrior>& warriors, const battle_parameters& p,
+void compare_with_plain(const std::vector<redcode_warrior>& warriors, const battle_parameters& p,
                         const tournament_result& reference, const char* label, int repeat)
 {
     std::vector<pairing_result> plain;
@@ -122,31 +122,26 @@ int main(int argc, char** argv)
     battle_parameters p;
     p.rounds = 50;
     int repeat = 5;
-    std::vector<battle_warrior> warriors;
+    std::vector<redcode_warrior> warriors;
     for (int k = 1; k < argc; ++k) {
         if (std::strcmp(argv[k], "--rounds") == 0 && k + 1 < argc) {
-            p.rounds = static_cast<std::uint32_t>(std::atoi(argv[++k]));
+            p.rounds = std::atoi(argv[++k]);
         } else if (std::strcmp(argv[k], "--repeat") == 0 && k + 1 < argc) {
             repeat = std::atoi(argv[++k]);
         } else if (std::strcmp(argv[k], "--cycles") == 0 && k + 1 < argc) {
-            p.cycles = static_cast<std::uint32_t>(std::atoi(argv[++k]));
+            p.cycles = std::atoi(argv[++k]);
         } else {
             warrior loaded{};
             load_warrior_file(argv[k], &loaded, static_cast<std::int32_t>(p.core_size));
-            battle_warrior w;
-            w.code.assign(loaded.code.begin(), loaded.code.begin() + loaded.length);
-            w.start = loaded.start;
-            w.has_pin = loaded.has_pin != 0;
-            w.pin = loaded.pin;
-            warriors.push_back(w);
+            warriors.push_back(to_redcode_warrior(loaded));
         }
     }
     if (warriors.size() < 2 || repeat < 1 || p.rounds < 1) {
         std::fprintf(stderr, "usage: battle-bench [--rounds N] [--repeat K] [--cycles C] WARRIOR.red...\n");
         return 2;
     }
-    std::printf("%zu warriors, %u rounds per pairing, %u cycles, medians of %d runs\n\n", warriors.size(), p.rounds,
-                p.cycles, repeat);
+    std::printf("%zu warriors, %lld rounds per pairing, %lld cycles, medians of %d runs\n\n", warriors.size(),
+                static_cast<long long>(p.rounds), static_cast<long long>(p.cycles), repeat);
     std::printf("%-28s %12s %10s %10s %9s\n", "untraced, 1 thread, CPU", "instructions", "sim M/s", "plain M/s",
                 "ratio");
 

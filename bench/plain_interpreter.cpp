@@ -208,27 +208,29 @@ cell unpack(const instruction& i)
 
 }  // namespace
 
-pairing_result plain_pairing(const battle_parameters& p, const battle_warrior& a, const battle_warrior& b,
+pairing_result plain_pairing(const battle_parameters& p, const redcode_warrior& a, const redcode_warrior& b,
                              std::uint64_t pairing_index)
 {
-    machine m{std::vector<cell>(p.core_size), p.core_size, p.max_processes, p.pspace_size};
-    std::vector<std::uint32_t> spaces[2] = {std::vector<std::uint32_t>(p.pspace_size),
-                                            std::vector<std::uint32_t>(p.pspace_size)};
+    const auto core_size = static_cast<std::uint32_t>(p.core_size);
+    const auto pspace_size = static_cast<std::uint32_t>(effective_pspace_size(p));
+    machine m{std::vector<cell>(core_size), core_size, static_cast<std::uint32_t>(p.max_processes), pspace_size};
+    std::vector<std::uint32_t> spaces[2] = {std::vector<std::uint32_t>(pspace_size),
+                                            std::vector<std::uint32_t>(pspace_size)};
     bool shared = a.has_pin && b.has_pin && a.pin == b.pin;
-    player players[2] = {{{}, &spaces[0], p.core_size - 1}, {{}, shared ? &spaces[0] : &spaces[1], p.core_size - 1}};
+    player players[2] = {{{}, &spaces[0], core_size - 1}, {{}, shared ? &spaces[0] : &spaces[1], core_size - 1}};
     splitmix64 generator = pairing_generator(p.seed, pairing_index);
     pairing_result result;
     for (std::uint32_t round = 0; round < p.rounds; ++round) {
         std::uint32_t position = next_position(p, generator);
         std::fill(m.core.begin(), m.core.end(), cell{0, 0, 0, 0, 0, 0});
-        const battle_warrior* ws[2] = {&a, &b};
+        const redcode_warrior* ws[2] = {&a, &b};
         std::uint32_t bases[2] = {0, position};
         for (int k = 0; k < 2; ++k) {
             for (std::size_t i = 0; i < ws[k]->code.size(); ++i) {
-                m.core[(bases[k] + i) % p.core_size] = unpack(ws[k]->code[i]);
+                m.core[(bases[k] + i) % core_size] = unpack(ws[k]->code[i]);
             }
             players[k].processes.clear();
-            players[k].processes.push_back((bases[k] + ws[k]->start) % p.core_size);
+            players[k].processes.push_back((bases[k] + ws[k]->start) % core_size);
         }
         int order[2] = {static_cast<int>(round % 2), static_cast<int>(1 - round % 2)};
         int winner = -1;
@@ -251,7 +253,7 @@ pairing_result plain_pairing(const battle_parameters& p, const battle_warrior& a
         }
         for (int k = 0; k < 2; ++k) {
             std::uint32_t alive = winner < 0 ? 2 : (winner == k ? 1 : 0);
-            players[k].result = alive % p.core_size;
+            players[k].result = alive % core_size;
         }
     }
     return result;

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/error_code.h"
+
 namespace redtrace {
 
 constexpr std::size_t BLOCK_LENGTH_FIELD_SIZE = 8;  // width of the stored compressed length L
@@ -22,6 +24,21 @@ constexpr const char* BLOCK_FAIL_WRITE_DATA = "c4";      // writer: compressed d
 constexpr const char* BLOCK_FAIL_LENGTH = "d1";          // reader: L above BLOCK_COMPRESSED_MAX
 constexpr const char* BLOCK_FAIL_TRUNCATED = "d2";       // reader: fewer than L bytes of data
 constexpr const char* BLOCK_FAIL_UNCOMPRESS = "d3";      // reader: uncompress() failed
+
+// The failure code of a block writer's or reader's error (c1-c4, d1-d3); null for any other.
+constexpr const char* block_failure_code(error_code code)
+{
+    switch (code) {
+    case error_code::block_write_overfull: return BLOCK_FAIL_OVERFULL;
+    case error_code::block_write_compress: return BLOCK_FAIL_COMPRESS;
+    case error_code::block_write_length: return BLOCK_FAIL_WRITE_LENGTH;
+    case error_code::block_write_data: return BLOCK_FAIL_WRITE_DATA;
+    case error_code::block_read_length: return BLOCK_FAIL_LENGTH;
+    case error_code::block_read_truncated: return BLOCK_FAIL_TRUNCATED;
+    case error_code::block_read_uncompress: return BLOCK_FAIL_UNCOMPRESS;
+    default: return nullptr;
+    }
+}
 
 inline std::uint32_t load_u32_le(const unsigned char* p)
 {

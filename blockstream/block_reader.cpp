@@ -22,21 +22,21 @@ block_result next_block(byte_input& input, block_inflater* inflater,
     input.pos += BLOCK_LENGTH_FIELD_SIZE;
     result.kind = BLOCK_READ_FAILED;
     if (result.compressed_length > BLOCK_COMPRESSED_MAX) {
-        result.code = BLOCK_FAIL_LENGTH;
+        result.code = error_code::block_read_length;
         return result;
     }
 
     // compressed data
     if (input_fill(input, result.compressed_length) < result.compressed_length) {
         input.pos = input.end;
-        result.code = BLOCK_FAIL_TRUNCATED;
+        result.code = error_code::block_read_truncated;
         return result;
     }
     std::uint64_t produced = BLOCK_COMPRESSED_MAX;
     int status = block_uncompress(inflater, dest.data(), &produced, input.buffer + input.pos, result.compressed_length);
     input.pos += result.compressed_length;
     if (status != Z_OK) {
-        result.code = BLOCK_FAIL_UNCOMPRESS;
+        result.code = error_code::block_read_uncompress;
         result.zlib_status = status;
         return result;
     }
@@ -59,7 +59,7 @@ bool block_read(block_reader& reader)
         if (result.zlib_status != Z_OK) {
             print_zlib_error(result.zlib_status);
         }
-        block_fail(result.code);
+        block_fail(block_failure_code(result.code));
     }
     reader.produced = result.produced;
     block_byte_totals.physical_bytes += result.compressed_length;

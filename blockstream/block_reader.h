@@ -20,7 +20,9 @@ enum block_read_kind : int {
 // What next_block found.
 struct block_result {
     int kind = BLOCK_READ_END;             // a block_read_kind
-    const char* code = nullptr;            // BLOCK_READ_FAILED: BLOCK_FAIL_LENGTH, _TRUNCATED or _UNCOMPRESS
+    // BLOCK_READ_FAILED: error_code::block_read_length (d1), block_read_truncated (d2) or
+    // block_read_uncompress (d3).
+    error_code code = error_code::ok;
     int zlib_status = 0;                   // d3: what zlib's uncompress() returned (Z_OK otherwise)
     std::uint64_t offset = 0;              // offset in the input of the block's length field
     std::uint64_t compressed_length = 0;   // L, once read

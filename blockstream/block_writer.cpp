@@ -41,22 +41,22 @@ status block_emit_result(block_writer& writer)
     }
     // pending count: a caller that filled data directly may have overrun it
     if (writer.fill > BLOCK_DATA_SIZE) {
-        return status_error(BLOCK_WRITE_OVERFULL, "more than 12000 bytes pending (c1)");
+        return status_error(error_code::block_write_overfull, "more than 12000 bytes pending (c1)");
     }
     uLongf length = BLOCK_COMPRESSED_MAX;
     int zlib_status = compress(block_scratch.data, &length, writer.data, static_cast<uLong>(writer.fill));
     if (zlib_status != Z_OK) {
-        return status_error(BLOCK_WRITE_COMPRESS, std::string(ZLIB_TEXT_PREFIX) + zError(zlib_status) + " (c2)");
+        return status_error(error_code::block_write_compress, std::string(ZLIB_TEXT_PREFIX) + zError(zlib_status) + " (c2)");
     }
     block_scratch.length = length;
 
     unsigned char length_field[BLOCK_LENGTH_FIELD_SIZE];
     store_u64_le(length_field, block_scratch.length);
     if (std::fwrite(length_field, sizeof length_field, 1, writer.file) != 1) {
-        return status_error(BLOCK_WRITE_LENGTH, "the block length was not written whole (c3)");
+        return status_error(error_code::block_write_length, "the block length was not written whole (c3)");
     }
     if (std::fwrite(block_scratch.data, 1, block_scratch.length, writer.file) != block_scratch.length) {
-        return status_error(BLOCK_WRITE_DATA, "the compressed data was not written whole (c4)");
+        return status_error(error_code::block_write_data, "the compressed data was not written whole (c4)");
     }
     block_byte_totals.physical_bytes += block_scratch.length;
     block_byte_totals.logical_bytes += writer.fill;
@@ -66,24 +66,17 @@ status block_emit_result(block_writer& writer)
 void block_emit(block_writer& writer)
 {
     status emit = block_emit_result(writer);
-    switch (emit.code) {
-    case 0:
+    if (emit.ok()) {
         return;
-    case BLOCK_WRITE_OVERFULL:
-        block_fail(BLOCK_FAIL_OVERFULL);
-    case BLOCK_WRITE_COMPRESS: {
+    }
+    if (emit.code == error_code::block_write_compress) {
         // the message is ZLIB_TEXT_PREFIX, zlib's text, then " (c2)"
         std::string_view text(emit.message);
         text.remove_prefix(std::strlen(ZLIB_TEXT_PREFIX));
         text.remove_suffix(std::strlen(" (c2)"));
         std::fprintf(stderr, "Z_ERROR: %.*s\n", static_cast<int>(text.size()), text.data());
-        block_fail(BLOCK_FAIL_COMPRESS);
     }
-    case BLOCK_WRITE_LENGTH:
-        block_fail(BLOCK_FAIL_WRITE_LENGTH);
-    default:
-        block_fail(BLOCK_FAIL_WRITE_DATA);
-    }
+    block_fail(block_failure_code(emit.code));
 }
 
 }  // namespace redtrace

@@ -25,16 +25,12 @@ void block_put_byte(block_writer& writer, unsigned char byte);
 // A producer of trace files flushes at the end of every record.
 void block_flush(block_writer& writer);
 
-// Error codes of block_emit_result; each message ends with the block failure code in brackets.
-enum block_write_error : int {
-    BLOCK_WRITE_OVERFULL = 1,  // c1: more than 12000 bytes pending
-    BLOCK_WRITE_COMPRESS = 2,  // c2: compress() failed; the message is "zlib: <zError text> (c2)"
-    BLOCK_WRITE_LENGTH = 3,    // c3: the 8-byte length was not written whole
-    BLOCK_WRITE_DATA = 4,      // c4: the compressed data was not written whole
-};
-
 // Compresses the pending bytes and writes them as one block of exactly 8 + L bytes; fill is
-// left as it is. On success adds L and fill to the byte totals. On failure the totals stay as
+// left as it is. Fails with error_code::block_write_overfull (c1: more than 12000 bytes
+// pending), block_write_compress (c2: compress() failed; the message is "zlib: <zError text>
+// (c2)"), block_write_length (c3: the 8-byte length was not written whole) or block_write_data
+// (c4: the compressed data was not written whole); each message ends with its failure code in
+// brackets. On success adds L and fill to the byte totals. On failure the totals stay as
 // they are, and a failed write may have left part of the block in the stream.
 status block_emit_result(block_writer& writer);
 

@@ -1,25 +1,26 @@
-// The result of a library call that can fail: a code and a message for a person.
+// The result of a library call that can fail: an error code and a message for a person.
 #pragma once
 
 #include <string>
 #include <utility>
 
+#include "common/error_code.h"
+
 namespace redtrace {
 
 // Libraries return a status instead of printing or ending the process; programs decide what
-// to print and which exit status to use. `code` 0 is success; any other value is a code of the
-// layer that failed (documented beside the function), and `message` then says what went wrong,
-// without a trailing newline and without a program-name prefix.
+// to print and which exit status to use. On failure `message` says what went wrong, without a
+// trailing newline and without a program-name prefix.
 struct status {
-    int code = 0;
+    error_code code = error_code::ok;
     std::string message;
 
-    bool ok() const { return code == 0; }
+    bool ok() const { return code == error_code::ok; }
 };
 
 inline status status_ok() { return {}; }
 
-inline status status_error(int code, std::string message)
+inline status status_error(error_code code, std::string message)
 {
     return status{code, std::move(message)};
 }

@@ -62,11 +62,11 @@ void check_errors(const redtrace::assembly_result& result, std::string_view sour
     }
 }
 
-void check_warrior(const redtrace::assembled_warrior& w, const redtrace::assembly_parameters& p)
+void check_warrior(const redtrace::redcode_warrior& w, const redtrace::redcode_parameters& p)
 {
     if (w.code.empty() || w.code.size() > static_cast<std::size_t>(p.max_length) || w.start >= w.code.size() ||
-        w.pin > 0xFFFF || (!w.has_pin && w.pin != 0)) {
-        fuzz_finding("the warrior's length, start or PIN is out of range", as_output(""));
+        w.pin > 0xFFFF || (!w.has_pin && w.pin != 0) || w.lines.size() != w.code.size()) {
+        fuzz_finding("the warrior's length, start, PIN or source lines are out of range", as_output(""));
     }
     for (const redtrace::instruction& cell : w.code) {
         if (cell.a_value >= p.core_size || cell.b_value >= p.core_size || (cell.word >> 14) != 0 ||
@@ -77,7 +77,7 @@ void check_warrior(const redtrace::assembled_warrior& w, const redtrace::assembl
     }
     const std::string printed = redtrace::format_load_file(w, p.core_size);
     const redtrace::assembly_result again = redtrace::assemble_source(printed, "printed", p);
-    if (!again.ok || redtrace::format_load_file(again.warrior, p.core_size) != printed) {
+    if (!again.ok() || redtrace::format_load_file(again.warrior, p.core_size) != printed) {
         fuzz_finding("the printed load file does not assemble to the same warrior", as_output(printed));
     }
     if (w.code.size() > redtrace::MAX_WARRIOR_LENGTH) {
@@ -99,10 +99,10 @@ void check_warrior(const redtrace::assembled_warrior& w, const redtrace::assembl
         }
     });
     std::fclose(stream);
-    redtrace::warrior expected{};
-    if (!ok || !redtrace::to_loader_warrior(w, &expected).ok() || loaded.length != expected.length ||
-        loaded.start != expected.start || loaded.has_pin != expected.has_pin || loaded.pin != expected.pin ||
-        !std::equal(expected.code.begin(), expected.code.begin() + expected.length, loaded.code.begin(),
+    const redtrace::redcode_warrior read_back = redtrace::to_redcode_warrior(loaded);
+    if (!ok || read_back.code.size() != w.code.size() ||
+        read_back.start != w.start || read_back.has_pin != w.has_pin || read_back.pin != w.pin ||
+        !std::equal(w.code.begin(), w.code.end(), read_back.code.begin(),
                     [](const redtrace::instruction& x, const redtrace::instruction& y) {
                         return x.word == y.word && x.a_value == y.a_value && x.b_value == y.b_value;
                     })) {
@@ -119,13 +119,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     redtrace::set_fatal_handler(throw_on_fatal);
-    redtrace::assembly_parameters p;
+    redtrace::redcode_parameters p;
     p.core_size = 1 + (data[0] | data[1] << 8);
     p.max_length = 1 + data[2];
     // A copy of its own, so that reading past the text is seen by the address sanitizer.
     const std::string source(reinterpret_cast<const char*>(data + 3), size - 3);
     const redtrace::assembly_result result = redtrace::assemble_source(source, "fuzz", p);
-    if (result.ok) {
+    if (result.ok()) {
         check_warrior(result.warrior, p);
     } else {
         check_errors(result, source);

@@ -42,9 +42,9 @@ struct reader {
     std::abort();
 }
 
-redtrace::battle_warrior read_warrior(reader& in, std::uint32_t length, std::uint32_t core_size)
+redtrace::redcode_warrior read_warrior(reader& in, std::uint32_t length, std::uint32_t core_size)
 {
-    redtrace::battle_warrior w;
+    redtrace::redcode_warrior w;
     for (std::uint32_t k = 0; k < length; ++k) {
         unsigned opcode = in.byte() % redtrace::OPCODE_COUNT;
         unsigned modifier = in.byte() % redtrace::MODIFIER_COUNT;
@@ -85,8 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     p.pspace_size = 1 + pspace % p.core_size;
     p.fixed_position = (flags & 1) != 0;
     p.position = p.min_distance + (pspace % (p.core_size - 2 * p.min_distance + 1));
-    redtrace::battle_warrior a = read_warrior(in, length_a, p.core_size);
-    redtrace::battle_warrior b = read_warrior(in, length_b, p.core_size);
+    redtrace::redcode_warrior a = read_warrior(in, length_a, p.core_size);
+    redtrace::redcode_warrior b = read_warrior(in, length_b, p.core_size);
     a.has_pin = (flags & 2) != 0;
     a.pin = 1;
     b.has_pin = (flags & 12) != 0;
@@ -98,14 +98,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     redtrace::pairing_workspace ws;
+    const auto cycles = static_cast<std::size_t>(p.cycles);
     std::uint32_t rounds_seen = 0;
     redtrace::round_observer observer = [&](std::uint32_t round, const redtrace::round_outcome& outcome,
                                             std::span<const std::uint8_t> codes_a,
                                             std::span<const std::uint8_t> codes_b) {
-        if (round != rounds_seen++ || codes_a.size() > p.cycles || codes_b.size() > p.cycles) {
+        if (round != rounds_seen++ || codes_a.size() > cycles || codes_b.size() > cycles) {
             finding("a round's index or record length is out of order");
         }
-        if (outcome.winner == redtrace::ROUND_TIE && (codes_a.size() != p.cycles || codes_b.size() != p.cycles)) {
+        if (outcome.winner == redtrace::ROUND_TIE && (codes_a.size() != cycles || codes_b.size() != cycles)) {
             finding("a tie before the last cycle");
         }
         for (auto codes : {codes_a, codes_b}) {

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "common/fatal.h"
-#include "loader/load_error.h"
 #include "loader/token.h"
 
 namespace redtrace {
@@ -25,7 +24,7 @@ status reject_token(std::int32_t code, const char* expected)
     } else if (token_text[0] == '\0') {
         shown = "(null)";
     }
-    return status_error(LOAD_SYNTAX, std::string("token '") + shown + "' not " + expected);
+    return status_error(error_code::load_syntax, std::string("token '") + shown + "' not " + expected);
 }
 
 status parsed(int* result, int value)

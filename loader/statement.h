@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "common/instruction.h"
+#include "common/redcode_parameters.h"
 #include "common/status.h"
 
 namespace redtrace {
@@ -15,14 +16,15 @@ constexpr int STMT_END = -1;         // END: the warrior ends here; slot untouch
 constexpr int STMT_ORG = -2;         // the number's low 16 bits in a_value only
 constexpr int STMT_PIN = -3;         // the number's low 16 bits in a_value only
 
-constexpr std::int32_t MAX_CORE_SIZE = 65536;  // largest core_size an operand is reduced by
+// Largest core_size an operand is reduced by.
+constexpr std::int32_t MAX_CORE_SIZE = static_cast<std::int32_t>(LARGEST_CORE_SIZE);
 
 // Parses the NUL-terminated `line` (its newline is whitespace) into *slot. The accepted
 // instruction form is: [START] opcode . modifier mode number , mode number — anything after
 // a complete statement is ignored. core_size (1 .. MAX_CORE_SIZE) reduces the operands into
 // 0 .. core_size - 1. An instruction read after START has WORD_START_FLAG set in its word.
 // On success stores the result (one of the STMT_ values) in *result. A syntax error returns
-// LOAD_SYNTAX (loader/load_error.h) with the message "token '<token>' not <expected>"; *result
+// error_code::load_syntax with the message "token '<token>' not <expected>"; *result
 // is then untouched, and the slot may hold operands stored before the error.
 status parse_statement_result(const char* line, instruction* slot, std::int32_t core_size, int* result);
 

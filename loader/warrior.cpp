@@ -6,7 +6,6 @@
 #include <string>
 
 #include "common/fatal.h"
-#include "loader/load_error.h"
 #include "loader/statement.h"
 
 namespace redtrace {
@@ -54,7 +53,7 @@ status load_warrior_result(std::FILE* stream, warrior* w, std::int32_t core_size
         switch (result) {
         case STMT_INSTRUCTION:
             if (w->length == MAX_WARRIOR_LENGTH) {
-                return status_error(LOAD_TOO_MANY,
+                return status_error(error_code::load_too_many,
                                     "too many instructions in warrior " + std::to_string(static_cast<int>(w->number)));
             }
             if ((slot->word & WORD_START_FLAG) != 0) {
@@ -79,10 +78,10 @@ status load_warrior_result(std::FILE* stream, warrior* w, std::int32_t core_size
     }
     // A stream that failed part-way is not a shorter warrior.
     if (!ended && std::ferror(stream)) {
-        return status_error(LOAD_READ, std::string("can't read file ") + stream_name);
+        return status_error(error_code::load_read, std::string("can't read file ") + stream_name);
     }
     if (w->start >= w->length) {
-        return status_error(LOAD_NO_START, "starting address must be inside warrior body");
+        return status_error(error_code::load_no_start, "starting address must be inside warrior body");
     }
     return status_ok();
 }
@@ -94,9 +93,20 @@ status load_warrior_file_result(const char* path, warrior* w, std::int32_t core_
     }
     std::unique_ptr<std::FILE, file_closer> file(std::fopen(path, "r"));
     if (!file) {
-        return status_error(LOAD_CANNOT_OPEN, std::string("can't open file ") + path);
+        return status_error(error_code::load_cannot_open, std::string("can't open file ") + path);
     }
     return load_warrior_result(file.get(), w, core_size, path);
+}
+
+redcode_warrior to_redcode_warrior(const warrior& w)
+{
+    redcode_warrior model;
+    const std::uint32_t length = w.length < MAX_WARRIOR_LENGTH ? w.length : MAX_WARRIOR_LENGTH;
+    model.code.assign(w.code.begin(), w.code.begin() + length);
+    model.start = w.start;
+    model.has_pin = w.has_pin != 0;
+    model.pin = w.pin;
+    return model;
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "common/instruction.h"
+#include "common/redcode_warrior.h"
 #include "common/status.h"
 
 namespace redtrace {
@@ -23,20 +24,24 @@ struct warrior {
 
 // Loads the warrior from `stream` up to its end or an END statement, each whole line through
 // parse_statement_result with `core_size` (1 .. 65536). Sets length, start, has_pin and pin;
-// leaves number alone. Fails (codes in loader/load_error.h) on a syntax error (LOAD_SYNTAX), a
-// 101st instruction (LOAD_TOO_MANY), a start index not below length (LOAD_NO_START), and a read
-// error on the stream (LOAD_READ: "can't read file <stream_name>"; "-" names standard input).
+// leaves number alone. Fails on a syntax error (error_code::load_syntax), a 101st instruction
+// (load_too_many), a start index not below length (load_no_start), and a read error on the
+// stream (load_read: "can't read file <stream_name>"; "-" names standard input).
 // After a failure the record is partly filled and is not a warrior.
 status load_warrior_result(std::FILE* stream, warrior* w, std::int32_t core_size, const char* stream_name = "-");
 
 // Loads the warrior from the file at `path`; exactly "-" reads standard input, which is left
 // open. Any other path is opened in text mode and closed again, also after a failure. Fails like
-// load_warrior_result, and with LOAD_CANNOT_OPEN ("can't open file <path>").
+// load_warrior_result, and with load_cannot_open ("can't open file <path>").
 status load_warrior_file_result(const char* path, warrior* w, std::int32_t core_size);
 
 // The same two as fatal calls: a failure prints the status message and a newline on standard
 // error and ends the process with exit status 1 through fatal_error.
 void load_warrior(std::FILE* stream, warrior* w, std::int32_t core_size, const char* stream_name = "-");
 void load_warrior_file(const char* path, warrior* w, std::int32_t core_size);
+
+// The loaded warrior `w` as the Redcode model: its first `length` instructions, start and PIN;
+// no name, author or source lines.
+redcode_warrior to_redcode_warrior(const warrior& w);
 
 }  // namespace redtrace

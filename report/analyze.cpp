@@ -29,10 +29,10 @@ int analyze_trace_file(const char* path)
         return TRACE_OK;
     }
     print_trace_failure(scan_failure(0, *outcome.error), path);
-    if (!outcome.error->block_code.empty()) {
+    if (block_failure_code(outcome.error->code) != nullptr) {
         fatal_exit(1);
     }
-    return outcome.error->status;
+    return trace_status_of(outcome.error->code);
 }
 
 }  // namespace redtrace

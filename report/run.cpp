@@ -46,14 +46,15 @@ bool fill_tallies(trace_run& run)
 
 void print_trace_failure(const trace_failure& failure, const char* path)
 {
-    if (!failure.block_code.empty()) {
+    if (const char* block_code = block_failure_code(failure.code)) {
         if (failure.zlib_status != Z_OK) {
             print_zlib_error(failure.zlib_status);
         }
-        print_block_failure(failure.block_code.c_str());
+        print_block_failure(block_code);
         return;
     }
-    switch (failure.status) {
+    const trace_status status = trace_status_of(failure.code);
+    switch (status) {
     case TRACE_OK:
         break;
     case TRACE_CANNOT_OPEN:
@@ -66,7 +67,7 @@ void print_trace_failure(const trace_failure& failure, const char* path)
         std::printf("read: %u != %u: x11", failure.first, failure.second);
         break;
     default:
-        std::printf("x%d", failure.status);
+        std::printf("x%d", static_cast<int>(status));
         break;
     }
 }

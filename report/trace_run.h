@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/error_code.h"
 #include "common/names.h"
 #include "common/status.h"
 #include "report/tallies.h"
@@ -24,8 +25,9 @@ struct trace_file_summary {
 // The first failing file in argument order, with everything either command prints of it.
 struct trace_failure {
     std::size_t file_index = 0;  // argument position of the failing file
-    int status = 0;              // a trace_status, or 0 for a block failure
-    std::string block_code;      // "d1", "d2" or "d3" for a block failure, else empty
+    // A trace reader's code (trace_status_of gives its x number) or a block reader's
+    // (block_failure_code gives its name).
+    error_code code = error_code::ok;
     int zlib_status = 0;         // d3: what zlib's uncompress() returned
     std::uint32_t first = 0;     // x7: position in the record; x11: bytes gathered
     std::uint32_t second = 0;    // x7: the code; x11: record_length

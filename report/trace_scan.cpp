@@ -27,7 +27,7 @@ scan_outcome scan_trace_file(scan_context& context, const char* path, std::uint3
         if (bad >= 0) {
             trace_read_error error;
             error.file = path;
-            error.status = TRACE_BAD_CODE;
+            error.code = error_code::trace_bad_code;
             error.offset = record.offset;
             error.first = static_cast<std::uint32_t>(bad);
             error.second = record.codes[static_cast<std::size_t>(bad)];
@@ -64,8 +64,7 @@ trace_failure scan_failure(std::size_t file_index, const trace_read_error& error
 {
     trace_failure failure;
     failure.file_index = file_index;
-    failure.status = error.status;
-    failure.block_code = error.block_code;
+    failure.code = error.code;
     failure.zlib_status = error.zlib_status;
     failure.first = error.first;
     failure.second = error.second;

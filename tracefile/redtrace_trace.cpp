@@ -3,6 +3,7 @@
 
 #include <new>
 #include <string>
+#include <utility>
 
 #include "common/version.h"
 #include "tracefile/trace_format.h"
@@ -33,21 +34,41 @@ int fail(int code, std::string message)
     return code;
 }
 
-int writer_code(int code)
-{
-    switch (code) {
-    case redtrace::TRACE_WRITE_OPEN: return REDTRACE_ERROR_OPEN;
-    case redtrace::TRACE_WRITE_IO: return REDTRACE_ERROR_IO;
-    case redtrace::TRACE_WRITE_TOO_LONG: return REDTRACE_ERROR_TOO_LONG;
-    case redtrace::TRACE_WRITE_BAD_CODE: return REDTRACE_ERROR_BAD_CODE;
-    case redtrace::TRACE_WRITE_STATE: return REDTRACE_ERROR_STATE;
-    default: return REDTRACE_ERROR_IO;
-    }
-}
+// The C code of every failure the writer and the reader report.
+constexpr std::pair<redtrace::error_code, int> C_CODES[] = {
+    {redtrace::error_code::trace_write_open, REDTRACE_ERROR_OPEN},
+    {redtrace::error_code::trace_write_io, REDTRACE_ERROR_IO},
+    {redtrace::error_code::trace_write_too_long, REDTRACE_ERROR_TOO_LONG},
+    {redtrace::error_code::trace_write_bad_code, REDTRACE_ERROR_BAD_CODE},
+    {redtrace::error_code::trace_write_state, REDTRACE_ERROR_STATE},
+    {redtrace::error_code::trace_write_compress, REDTRACE_ERROR_IO},
+    {redtrace::error_code::trace_cannot_open, REDTRACE_ERROR_OPEN},
+    {redtrace::error_code::trace_read_failed, REDTRACE_ERROR_IO},
+    {redtrace::error_code::trace_length_unreadable, REDTRACE_ERROR_IO},
+    {redtrace::error_code::trace_length_missing, REDTRACE_ERROR_FORMAT},
+    {redtrace::error_code::trace_length_too_large, REDTRACE_ERROR_FORMAT},
+    {redtrace::error_code::trace_header_missing, REDTRACE_ERROR_FORMAT},
+    {redtrace::error_code::trace_bad_code, REDTRACE_ERROR_FORMAT},
+    {redtrace::error_code::trace_warrior_out_of_range, REDTRACE_ERROR_FORMAT},
+    {redtrace::error_code::trace_peer_out_of_range, REDTRACE_ERROR_FORMAT},
+    {redtrace::error_code::trace_length_mismatch, REDTRACE_ERROR_FORMAT},
+    {redtrace::error_code::block_read_length, REDTRACE_ERROR_FORMAT},
+    {redtrace::error_code::block_read_truncated, REDTRACE_ERROR_FORMAT},
+    {redtrace::error_code::block_read_uncompress, REDTRACE_ERROR_FORMAT},
+    {redtrace::error_code::out_of_memory, REDTRACE_ERROR_MEMORY},
+};
 
 int result(const redtrace::status& s)
 {
-    return s.ok() ? REDTRACE_OK : fail(writer_code(s.code), s.message);
+    if (s.ok()) {
+        return REDTRACE_OK;
+    }
+    for (const auto& [code, c_code] : C_CODES) {
+        if (code == s.code) {
+            return fail(c_code, s.message);
+        }
+    }
+    return fail(REDTRACE_ERROR_IO, s.message);
 }
 
 // Runs `body`, turning an escaping exception into an error code: nothing C++ crosses the
@@ -62,18 +83,6 @@ int guarded(Body body)
     } catch (...) {
         return fail(REDTRACE_ERROR_MEMORY, "unexpected failure");
     }
-}
-
-// A reader's failure: a file that cannot be opened, a read error, or a malformed file.
-int reader_failure(const redtrace::trace_reader& reader, const redtrace::status& s)
-{
-    int code = REDTRACE_ERROR_FORMAT;
-    if (reader.error && reader.error->status == redtrace::TRACE_CANNOT_OPEN) {
-        code = REDTRACE_ERROR_OPEN;
-    } else if (reader.error && reader.error->os_error != 0) {
-        code = REDTRACE_ERROR_IO;
-    }
-    return fail(code, s.message);
 }
 
 int null_handle() { return fail(REDTRACE_ERROR_ARGUMENT, "null handle"); }
@@ -151,7 +160,7 @@ int redtrace_reader_open(const char* path, uint32_t warrior_count, redtrace_read
         auto* handle = new redtrace_reader;
         redtrace::status open = redtrace::trace_reader_open(handle->reader, path, warrior_count);
         if (!open.ok()) {
-            int code = reader_failure(handle->reader, open);
+            int code = result(open);
             delete handle;
             return code;
         }
@@ -181,7 +190,7 @@ int redtrace_reader_next(redtrace_reader* reader, redtrace_record* record, int* 
             return REDTRACE_OK;
         }
         if (reader->reader.error) {
-            return reader_failure(reader->reader, redtrace::trace_read_status(*reader->reader.error));
+            return result(redtrace::trace_read_status(*reader->reader.error));
         }
         return REDTRACE_OK;
     });

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/error_code.h"
+
 namespace redtrace {
 
 constexpr std::size_t TRACE_FIELD_SIZE = 4;           // width of warrior_index, peer_index, record_length
@@ -26,5 +28,23 @@ enum trace_status : int {
     TRACE_PEER_OUT_OF_RANGE = 9,   // "x9": peer_index not below the number of warriors
     TRACE_LENGTH_MISMATCH = 11,    // "read: %u != %u: x11": blocks hold another number of bytes
 };
+
+// The trace status of a trace reader's error code; TRACE_OK for any other code.
+constexpr trace_status trace_status_of(error_code code)
+{
+    switch (code) {
+    case error_code::trace_read_failed: return TRACE_READ_ERROR;
+    case error_code::trace_cannot_open: return TRACE_CANNOT_OPEN;
+    case error_code::trace_length_too_large: return TRACE_LENGTH_TOO_LARGE;
+    case error_code::trace_length_missing:
+    case error_code::trace_length_unreadable: return TRACE_LENGTH_MISSING;
+    case error_code::trace_header_missing: return TRACE_HEADER_MISSING;
+    case error_code::trace_bad_code: return TRACE_BAD_CODE;
+    case error_code::trace_warrior_out_of_range: return TRACE_WARRIOR_OUT_OF_RANGE;
+    case error_code::trace_peer_out_of_range: return TRACE_PEER_OUT_OF_RANGE;
+    case error_code::trace_length_mismatch: return TRACE_LENGTH_MISMATCH;
+    default: return TRACE_OK;
+    }
+}
 
 }  // namespace redtrace

@@ -26,10 +26,10 @@ bool fail(trace_reader& reader, trace_read_error error)
     return false;
 }
 
-trace_read_error trace_error(int status, std::uint64_t offset, std::uint64_t value = 0)
+trace_read_error trace_error(error_code code, std::uint64_t offset, std::uint64_t value = 0)
 {
     trace_read_error error;
-    error.status = status;
+    error.code = code;
     error.offset = offset;
     error.value = value;
     return error;
@@ -45,19 +45,19 @@ std::string reason(int error)
 std::string trace_error_message(const trace_read_error& error, std::uint32_t warrior_count)
 {
     auto text = [](auto value) { return std::to_string(value); };
-    if (!error.block_code.empty()) {
+    if (const char* block_code = block_failure_code(error.code)) {
         std::string head = "block at offset " + text(error.offset) + ": ";
-        std::string tail = " (" + error.block_code + ")";
-        if (error.block_code == BLOCK_FAIL_LENGTH) {
+        std::string tail = std::string(" (") + block_code + ")";
+        if (error.code == error_code::block_read_length) {
             return head + "compressed length " + text(error.value) + " is above " + text(BLOCK_COMPRESSED_MAX) + tail;
         }
-        if (error.block_code == BLOCK_FAIL_TRUNCATED) {
+        if (error.code == error_code::block_read_truncated) {
             return head + "the file ends inside its " + text(error.value) + " bytes of compressed data" + tail;
         }
         return head + "zlib: " + zError(error.zlib_status) + tail;
     }
     std::string files = " is not below the " + text(warrior_count) + (warrior_count == 1 ? " trace file" : " trace files");
-    switch (error.status) {
+    switch (trace_status_of(error.code)) {
     case TRACE_CANNOT_OPEN:
         return "cannot open: " + reason(error.os_error) + " (x3)";
     case TRACE_HEADER_MISSING:
@@ -86,8 +86,7 @@ std::string trace_error_message(const trace_read_error& error, std::uint32_t war
 
 status trace_read_status(const trace_read_error& error)
 {
-    int code = error.block_code.empty() ? error.status : 100 + (error.block_code.back() - '0');
-    return status_error(code, error.file + ": " + error.message);
+    return status_error(error.code, error.file + ": " + error.message);
 }
 
 status trace_reader_open(trace_reader& reader, const char* path, std::uint32_t warrior_count)
@@ -111,7 +110,7 @@ status trace_reader_open(trace_reader& reader, const char* path, std::uint32_t w
     reader.error.reset();
     source.input = input_from_fd(-1, source.input_buffer.data(), source.input_buffer.size());
     if (!input_open(source.input, path)) {
-        trace_read_error error = trace_error(TRACE_CANNOT_OPEN, 0);
+        trace_read_error error = trace_error(error_code::trace_cannot_open, 0);
         error.os_error = errno;
         fail(reader, std::move(error));
         return trace_read_status(*reader.error);
@@ -121,12 +120,12 @@ status trace_reader_open(trace_reader& reader, const char* path, std::uint32_t w
     // warrior_index
     unsigned char field[TRACE_FIELD_SIZE];
     if (input_read(source.input, field, sizeof field) != sizeof field) {
-        fail(reader, trace_error(TRACE_HEADER_MISSING, 0));
+        fail(reader, trace_error(error_code::trace_header_missing, 0));
         return trace_read_status(*reader.error);
     }
     reader.warrior_index = load_u32_le(field);
     if (reader.warrior_index >= warrior_count) {
-        fail(reader, trace_error(TRACE_WARRIOR_OUT_OF_RANGE, 0, reader.warrior_index));
+        fail(reader, trace_error(error_code::trace_warrior_out_of_range, 0, reader.warrior_index));
         return trace_read_status(*reader.error);
     }
     return status_ok();
@@ -148,24 +147,27 @@ bool trace_reader_next(trace_reader& reader, trace_record& record)
             trace_reader_close(reader);
             return false;
         }
-        trace_read_error error = trace_error(TRACE_READ_ERROR, record_offset);
+        trace_read_error error = trace_error(error_code::trace_read_failed, record_offset);
         error.os_error = input.error_number;
         return fail(reader, std::move(error));
     }
     std::uint32_t peer_index = load_u32_le(field);
     if (peer_index >= reader.warrior_count) {
-        return fail(reader, trace_error(TRACE_PEER_OUT_OF_RANGE, record_offset, peer_index));
+        return fail(reader, trace_error(error_code::trace_peer_out_of_range, record_offset, peer_index));
     }
 
     // record_length
     if (input_read(input, field, sizeof field) != sizeof field) {
-        trace_read_error error = trace_error(TRACE_LENGTH_MISSING, record_offset + TRACE_FIELD_SIZE);
+        trace_read_error error = trace_error(error_code::trace_length_missing, record_offset + TRACE_FIELD_SIZE);
         error.os_error = input.failed ? input.error_number : 0;
+        if (error.os_error != 0) {
+            error.code = error_code::trace_length_unreadable;
+        }
         return fail(reader, std::move(error));
     }
     std::uint32_t length = load_u32_le(field);
     if (length > MAX_RECORD_LENGTH) {
-        return fail(reader, trace_error(TRACE_LENGTH_TOO_LARGE, record_offset + TRACE_FIELD_SIZE, length));
+        return fail(reader, trace_error(error_code::trace_length_too_large, record_offset + TRACE_FIELD_SIZE, length));
     }
 
     // blocks: the first is read even for a record of length 0
@@ -178,8 +180,7 @@ bool trace_reader_next(trace_reader& reader, trace_record& record)
             break;
         }
         if (block.kind == BLOCK_READ_FAILED) {
-            trace_read_error error = trace_error(TRACE_OK, block.offset, block.compressed_length);
-            error.block_code = block.code;
+            trace_read_error error = trace_error(block.code, block.offset, block.compressed_length);
             error.zlib_status = block.zlib_status;
             return fail(reader, std::move(error));
         }
@@ -189,7 +190,7 @@ bool trace_reader_next(trace_reader& reader, trace_record& record)
         gathered += static_cast<std::uint32_t>(block.produced);
     } while (gathered < length);
     if (gathered != length) {
-        trace_read_error error = trace_error(TRACE_LENGTH_MISMATCH, record_offset);
+        trace_read_error error = trace_error(error_code::trace_length_mismatch, record_offset);
         error.first = gathered;
         error.second = length;
         return fail(reader, std::move(error));
@@ -207,7 +208,7 @@ bool trace_reader_next(trace_reader& reader, trace_record& record)
             while (codes[i] < EXEC_CODE_LIMIT) {
                 ++i;
             }
-            trace_read_error error = trace_error(TRACE_BAD_CODE, record_offset);
+            trace_read_error error = trace_error(error_code::trace_bad_code, record_offset);
             error.first = i;
             error.second = codes[i];
             return fail(reader, std::move(error));

@@ -16,8 +16,9 @@ namespace redtrace {
 // What is wrong with a trace file, and where.
 struct trace_read_error {
     std::string file;              // the path given to trace_reader_open
-    int status = 0;                // a trace_status (x1-x11), or 0 for a block failure
-    std::string block_code;        // "d1", "d2" or "d3" for a block failure, else empty
+    // A trace reader's code (x1-x11, trace_status_of gives the number) or a block reader's
+    // (d1-d3, block_failure_code gives the name).
+    error_code code = error_code::ok;
     int zlib_status = 0;           // d3: what zlib's uncompress() returned
     std::uint32_t first = 0;       // x7: position in the record; x11: bytes the blocks hold
     std::uint32_t second = 0;      // x7: the code; x11: record_length
@@ -48,8 +49,7 @@ struct trace_read_error {
 //   d3  "block at offset 12: zlib: data error (d3)" (zlib's zError text)
 std::string trace_error_message(const trace_read_error& error, std::uint32_t warrior_count);
 
-// The error as a status: code = the x number (1-11) for a trace status, 100 + the d number
-// (101-103) for a block failure; message = "<file>: <message>".
+// The error as a status: its code, and the message "<file>: <message>".
 status trace_read_status(const trace_read_error& error);
 
 // One record: valid until the next trace_reader_next, trace_reader_open or trace_reader_close.

@@ -18,16 +18,16 @@ status io_error(trace_writer& writer, const char* what)
 {
     writer.failed = true;
     int error = errno != 0 ? errno : EIO;
-    return status_error(TRACE_WRITE_IO, writer.name + ": " + what + ": " + std::strerror(error));
+    return status_error(error_code::trace_write_io, writer.name + ": " + what + ": " + std::strerror(error));
 }
 
 status write_bytes(trace_writer& writer, const unsigned char* data, std::size_t size)
 {
     if (writer.file == nullptr) {
-        return status_error(TRACE_WRITE_STATE, writer.name + ": the trace writer is not open");
+        return status_error(error_code::trace_write_state, writer.name + ": the trace writer is not open");
     }
     if (writer.failed) {
-        return status_error(TRACE_WRITE_IO, writer.name + ": an earlier write failed");
+        return status_error(error_code::trace_write_io, writer.name + ": an earlier write failed");
     }
     errno = 0;
     if (size != 0 && std::fwrite(data, 1, size, writer.file) != size) {
@@ -60,11 +60,11 @@ status trace_encode_record(std::uint32_t peer_index, std::span<const std::uint8_
                            std::vector<unsigned char>& out)
 {
     if (codes.size() > MAX_RECORD_LENGTH) {
-        return status_error(TRACE_WRITE_TOO_LONG, "a record holds at most 80000 execution codes");
+        return status_error(error_code::trace_write_too_long, "a record holds at most 80000 execution codes");
     }
     for (std::size_t i = 0; i < codes.size(); ++i) {
         if (codes[i] >= EXEC_CODE_LIMIT) {
-            return status_error(TRACE_WRITE_BAD_CODE, "execution code " + std::to_string(codes[i]) +
+            return status_error(error_code::trace_write_bad_code, "execution code " + std::to_string(codes[i]) +
                                                           " is above 150");
         }
     }
@@ -89,7 +89,7 @@ status trace_writer_open(trace_writer& writer, const char* path, std::uint32_t w
     writer.file = std::fopen(path, "wb");
     if (writer.file == nullptr) {
         int error = errno != 0 ? errno : EIO;
-        return status_error(TRACE_WRITE_OPEN, std::string(path) + ": cannot create: " + std::strerror(error));
+        return status_error(error_code::trace_write_open, std::string(path) + ": cannot create: " + std::strerror(error));
     }
     writer.owns_file = true;
     return write_header(writer, warrior_index);
@@ -107,7 +107,7 @@ status trace_writer_attach(trace_writer& writer, std::FILE* stream, const char* 
 status trace_writer_begin_record(trace_writer& writer, std::uint32_t peer_index)
 {
     if (writer.file == nullptr || writer.in_record) {
-        return status_error(TRACE_WRITE_STATE, writer.name + ": a record is already open or the writer is closed");
+        return status_error(error_code::trace_write_state, writer.name + ": a record is already open or the writer is closed");
     }
     writer.in_record = true;
     writer.peer_index = peer_index;
@@ -118,14 +118,14 @@ status trace_writer_begin_record(trace_writer& writer, std::uint32_t peer_index)
 status trace_writer_add_codes(trace_writer& writer, std::span<const std::uint8_t> codes)
 {
     if (!writer.in_record) {
-        return status_error(TRACE_WRITE_STATE, writer.name + ": no record is open");
+        return status_error(error_code::trace_write_state, writer.name + ": no record is open");
     }
     if (codes.size() > MAX_RECORD_LENGTH - writer.codes.size()) {
-        return status_error(TRACE_WRITE_TOO_LONG, writer.name + ": a record holds at most 80000 execution codes");
+        return status_error(error_code::trace_write_too_long, writer.name + ": a record holds at most 80000 execution codes");
     }
     for (std::uint8_t code : codes) {
         if (code >= EXEC_CODE_LIMIT) {
-            return status_error(TRACE_WRITE_BAD_CODE,
+            return status_error(error_code::trace_write_bad_code,
                                 writer.name + ": execution code " + std::to_string(code) + " is above 150");
         }
     }
@@ -141,7 +141,7 @@ status trace_writer_add_code(trace_writer& writer, std::uint8_t code)
 status trace_writer_end_record(trace_writer& writer)
 {
     if (!writer.in_record) {
-        return status_error(TRACE_WRITE_STATE, writer.name + ": no record is open");
+        return status_error(error_code::trace_write_state, writer.name + ": no record is open");
     }
     writer.in_record = false;
     writer.encoded.clear();
@@ -156,7 +156,7 @@ status trace_writer_end_record(trace_writer& writer)
 status trace_writer_write_encoded(trace_writer& writer, std::span<const unsigned char> bytes)
 {
     if (writer.in_record) {
-        return status_error(TRACE_WRITE_STATE, writer.name + ": a record is open");
+        return status_error(error_code::trace_write_state, writer.name + ": a record is open");
     }
     return write_bytes(writer, bytes.data(), bytes.size());
 }
@@ -164,13 +164,13 @@ status trace_writer_write_encoded(trace_writer& writer, std::span<const unsigned
 status trace_writer_close(trace_writer& writer)
 {
     if (writer.file == nullptr) {
-        return status_error(TRACE_WRITE_STATE, "the trace writer is not open");
+        return status_error(error_code::trace_write_state, "the trace writer is not open");
     }
     status result = status_ok();
     if (writer.in_record) {
-        result = status_error(TRACE_WRITE_STATE, writer.name + ": closed with a record open");
+        result = status_error(error_code::trace_write_state, writer.name + ": closed with a record open");
     } else if (writer.failed) {
-        result = status_error(TRACE_WRITE_IO, writer.name + ": an earlier write failed");
+        result = status_error(error_code::trace_write_io, writer.name + ": an earlier write failed");
     }
     errno = 0;
     bool flushed = std::fflush(writer.file) == 0 && !std::ferror(writer.file);

@@ -11,15 +11,10 @@
 
 namespace redtrace {
 
-// Error codes of the writer's statuses.
-enum trace_write_error : int {
-    TRACE_WRITE_OPEN = 1,       // the file could not be created
-    TRACE_WRITE_IO = 2,         // a write, flush or close failed
-    TRACE_WRITE_TOO_LONG = 3,   // a record would hold more than MAX_RECORD_LENGTH codes
-    TRACE_WRITE_BAD_CODE = 4,   // an execution code above 150
-    TRACE_WRITE_STATE = 5,      // a call out of order (add or end outside a record, close inside one)
-    TRACE_WRITE_COMPRESS = 6,   // reserved: the block encoder cannot fail, so no call returns it
-};
+// The writer's statuses fail with error_code::trace_write_open (the file could not be created),
+// trace_write_io (a write, flush or close failed), trace_write_too_long (a record would hold
+// more than MAX_RECORD_LENGTH codes), trace_write_bad_code (an execution code above 150) or
+// trace_write_state (a call out of order: add or end outside a record, close inside one).
 
 // One trace file being written. Fields are the writer's own; a default-constructed writer is
 // closed. A record is buffered whole (at most MAX_RECORD_LENGTH codes) and written at its end:

@@ -8,7 +8,7 @@
 
 #include "battle/tournament.h"
 #include "common/output.h"
-#include "programs/support/command_line.h"
+#include "programs/support/failure.h"
 #include "programs/trace_battle/load.h"
 #include "programs/trace_battle/options.h"
 #include "programs/trace_battle/results.h"
@@ -58,17 +58,12 @@ int main(int argc, char** argv)
     }
 
     // Every warrior is read before anything runs or is written.
-    std::vector<battle_warrior> warriors(command.warrior_files.size());
+    std::vector<redcode_warrior> warriors(command.warrior_files.size());
     for (std::size_t k = 0; k < warriors.size(); ++k) {
         status loaded = load_battle_warrior(command.warrior_files[k], command.parameters, warriors.size(),
                                             command.load_file, warriors[k]);
-        if (loaded.code == LOAD_ASSEMBLY_FAILED) {
-            std::fprintf(stderr, "%s\n", loaded.message.c_str());
-            return 1;
-        }
         if (!loaded.ok()) {
-            print_diagnostic(PROGRAM, command.warrior_files[k] + ": " + loaded.message);
-            return 1;
+            return report_failure(PROGRAM, loaded);
         }
     }
 
@@ -76,14 +71,13 @@ int main(int argc, char** argv)
     if (command.has_out) {
         status opened = trace_files_open(traces, command.out_dir, command.warrior_files);
         if (!opened.ok()) {
-            print_diagnostic(PROGRAM, opened.message);
-            return 1;
+            return report_failure(PROGRAM, opened);
         }
     }
 
     progress_line progress;
     progress.pairings = pairing_count(warriors.size());
-    progress.rounds = progress.pairings * command.parameters.rounds;
+    progress.rounds = progress.pairings * static_cast<std::uint64_t>(command.parameters.rounds);
     const bool show_progress = !command.quiet && isatty(STDERR_FILENO) == 1;
 
     tournament_options options;
@@ -113,8 +107,7 @@ int main(int argc, char** argv)
         if (command.has_out) {
             trace_files_discard(traces);
         }
-        print_diagnostic(PROGRAM, played.message);
-        return 1;
+        return report_failure(PROGRAM, played);
     }
 
     std::string text = command.json ? format_results_json(command, result) : format_results_table(command, result);

@@ -76,32 +76,32 @@ int parse_battle_command(int argc, char** argv, battle_command& command)
             ok = !command.out_dir.empty();
             error = "option '--out' needs a directory";
         } else if (name == "--rounds") {
-            ok = read_number(option, 1, BATTLE_MAX_ROUNDS, &v, &error);
-            p.rounds = static_cast<std::uint32_t>(v);
+            ok = read_number(option, 1, LARGEST_ROUNDS, &v, &error);
+            p.rounds = v;
         } else if (name == "--core-size") {
-            ok = read_number(option, 1, BATTLE_MAX_CORE_SIZE, &v, &error);
-            p.core_size = static_cast<std::uint32_t>(v);
+            ok = read_number(option, 1, LARGEST_CORE_SIZE, &v, &error);
+            p.core_size = v;
         } else if (name == "--cycles") {
-            ok = read_number(option, 1, BATTLE_MAX_CYCLES, &v, &error);
-            p.cycles = static_cast<std::uint32_t>(v);
+            ok = read_number(option, 1, LARGEST_CYCLES, &v, &error);
+            p.cycles = v;
         } else if (name == "--max-processes") {
-            ok = read_number(option, 1, BATTLE_MAX_PROCESSES, &v, &error);
-            p.max_processes = static_cast<std::uint32_t>(v);
+            ok = read_number(option, 1, LARGEST_PLAYED_PROCESSES, &v, &error);
+            p.max_processes = v;
         } else if (name == "--max-length") {
-            ok = read_number(option, 1, BATTLE_MAX_CORE_SIZE, &v, &error);
-            p.max_length = static_cast<std::uint32_t>(v);
+            ok = read_number(option, 1, LARGEST_CORE_SIZE, &v, &error);
+            p.max_length = v;
         } else if (name == "--min-distance") {
-            ok = read_number(option, 0, BATTLE_MAX_CORE_SIZE, &v, &error);
-            p.min_distance = static_cast<std::uint32_t>(v);
+            ok = read_number(option, 0, LARGEST_CORE_SIZE, &v, &error);
+            p.min_distance = v;
         } else if (name == "--pspace-size") {
-            ok = read_number(option, 1, BATTLE_MAX_CORE_SIZE, &v, &error);
-            p.pspace_size = static_cast<std::uint32_t>(v);
+            ok = read_number(option, 1, LARGEST_CORE_SIZE, &v, &error);
+            p.pspace_size = v;
             pspace_given = true;
         } else if (name == "--seed") {
             ok = read_number(option, 0, INT64_MAX, &v, &error);
             p.seed = static_cast<std::uint64_t>(v);
         } else if (name == "--position") {
-            ok = read_number(option, 0, BATTLE_MAX_CORE_SIZE, &v, &error);
+            ok = read_number(option, 0, LARGEST_CORE_SIZE, &v, &error);
             p.fixed_position = true;
             p.position = static_cast<std::uint32_t>(v);
         } else if (name == "--threads") {
@@ -129,7 +129,7 @@ int parse_battle_command(int argc, char** argv, battle_command& command)
         return print_version(PROGRAM);
     }
     if (!pspace_given) {
-        p.pspace_size = default_pspace_size(p.core_size);
+        p.pspace_size = effective_pspace_size(p);
     }
     if (line.operands.size() < 2) {
         return usage_error(PROGRAM, "at least two warriors are needed", TRACE_BATTLE_USAGE);

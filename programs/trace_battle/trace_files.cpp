@@ -13,8 +13,6 @@ namespace redtrace {
 
 namespace {
 
-constexpr int TRACE_FILES_ERROR = 30;
-
 std::string stem_of(const std::string& path)
 {
     return std::filesystem::path(path).stem().string();
@@ -39,14 +37,14 @@ status trace_files_open(trace_file_set& set, const std::string& dir, std::span<c
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec || !std::filesystem::is_directory(dir)) {
-        return status_error(TRACE_FILES_ERROR, "cannot create directory " + dir +
+        return status_error(error_code::output_files, "cannot create directory " + dir +
                                                    (ec ? ": " + ec.message() : ": not a directory"));
     }
     set.final_paths = trace_file_names(dir, warrior_files);
     for (const std::string& path : set.final_paths) {
         std::filesystem::file_status st = std::filesystem::symlink_status(path, ec);
         if (std::filesystem::exists(st) && !std::filesystem::is_regular_file(st)) {
-            return status_error(TRACE_FILES_ERROR, "cannot write trace " + path + ": not a regular file");
+            return status_error(error_code::output_files, "cannot write trace " + path + ": not a regular file");
         }
     }
     const std::string suffix = ".tmp" + std::to_string(static_cast<long>(getpid()));
@@ -80,7 +78,7 @@ status trace_files_commit(trace_file_set& set)
     std::size_t renamed = 0;
     for (; failure.ok() && renamed < set.final_paths.size(); ++renamed) {
         if (std::rename(set.temporary_paths[renamed].c_str(), set.final_paths[renamed].c_str()) != 0) {
-            failure = status_error(TRACE_FILES_ERROR, "cannot write trace " + set.final_paths[renamed] + ": " +
+            failure = status_error(error_code::output_files, "cannot write trace " + set.final_paths[renamed] + ": " +
                                                           std::strerror(errno));
             break;
         }

@@ -5,6 +5,7 @@
 #include "common/output.h"
 #include "common/terminal_text.h"
 #include "programs/support/command_line.h"
+#include "programs/support/failure.h"
 #include "programs/trace_stats/stats_options.h"
 #include "report/trace_run.h"
 #include "stats/html_page.h"
@@ -37,8 +38,7 @@ int main(int argc, char** argv)
     trace_run run;
     status result = run_trace_files(options.files, run);
     if (!result.ok()) {
-        print_diagnostic(PROGRAM_NAME, result.message);
-        return 1;
+        return report_failure(PROGRAM_NAME, result);
     }
     if (run.failure) {
         // One line whatever the path holds: printable() escapes control characters.

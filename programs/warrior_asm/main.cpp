@@ -5,6 +5,7 @@
 #include "assembler/load_file_form.h"
 #include "common/output.h"
 #include "programs/support/command_line.h"
+#include "programs/support/failure.h"
 #include "programs/warrior_asm/options.h"
 
 namespace {
@@ -28,14 +29,12 @@ int main(int argc, char** argv)
         return print_version(PROGRAM);
     }
     const assembly_result result = assemble_file(options.path, options.parameters);
-    for (const std::string& line : result.errors) {
-        std::fprintf(stderr, "%s\n", line.c_str());
-    }
+    const int failed = result.ok() ? 0 : report_failure(PROGRAM, assembly_status(result));
     for (const std::string& line : result.warnings) {
         std::fprintf(stderr, "%s\n", line.c_str());
     }
-    if (!result.ok) {
-        return 1;
+    if (failed != 0) {
+        return failed;
     }
     const std::string text = format_load_file(result.warrior, options.parameters.core_size);
     std::fwrite(text.data(), 1, text.size(), stdout);

@@ -32,20 +32,20 @@ constexpr std::int64_t ANY = std::numeric_limits<std::int64_t>::max();
 
 struct numeric_parameter {
     std::string_view name;
-    std::int64_t assembly_parameters::*field;
+    std::int64_t redcode_parameters::*field;
     std::int64_t low;
     std::int64_t high;
 };
 
 constexpr std::array<numeric_parameter, 8> NUMERIC_PARAMETERS = {{
-    {"--core-size", &assembly_parameters::core_size, 1, LARGEST_CORE_SIZE},
-    {"--max-processes", &assembly_parameters::max_processes, 1, ANY},
-    {"--cycles", &assembly_parameters::cycles, 1, LARGEST_CYCLES},
-    {"--max-length", &assembly_parameters::max_length, 1, LARGEST_CORE_SIZE},
-    {"--min-distance", &assembly_parameters::min_distance, 0, ANY},
-    {"--pspace-size", &assembly_parameters::pspace_size, 1, LARGEST_CORE_SIZE},
-    {"--rounds", &assembly_parameters::rounds, 1, ANY},
-    {"--warriors", &assembly_parameters::warriors, 1, ANY},
+    {"--core-size", &redcode_parameters::core_size, 1, LARGEST_CORE_SIZE},
+    {"--max-processes", &redcode_parameters::max_processes, 1, ANY},
+    {"--cycles", &redcode_parameters::cycles, 1, LARGEST_CYCLES},
+    {"--max-length", &redcode_parameters::max_length, 1, LARGEST_CORE_SIZE},
+    {"--min-distance", &redcode_parameters::min_distance, 0, ANY},
+    {"--pspace-size", &redcode_parameters::pspace_size, 1, LARGEST_CORE_SIZE},
+    {"--rounds", &redcode_parameters::rounds, 1, ANY},
+    {"--warriors", &redcode_parameters::warriors, 1, ANY},
 }};
 
 constexpr std::array<option_spec, 10> SPECS = {{
@@ -99,7 +99,7 @@ std::string parse_warrior_asm_options(int argc, char** argv, warrior_asm_options
         return "more than one FILE: '" + std::string(line.operands[1]) + "'";
     }
     options->path = line.operands[0];
-    return check_parameters(options->parameters);
+    return check_parameters(options->parameters, parameter_use::source).message;
 }
 
 }  // namespace redtrace

@@ -8,7 +8,7 @@
 namespace redtrace {
 
 struct warrior_asm_options {
-    assembly_parameters parameters;
+    redcode_parameters parameters;
     const char* path = nullptr;
     bool help = false;
     bool version = false;

@@ -11,6 +11,7 @@
 #include "listing/listing.h"
 #include "loader/warrior.h"
 #include "programs/support/command_line.h"
+#include "programs/support/failure.h"
 #include "programs/warrior_list/options.h"
 
 namespace {
@@ -62,19 +63,17 @@ int main(int argc, char** argv)
         return print_version(PROGRAM);
     }
     if (options.source) {
-        assembly_parameters parameters;
+        redcode_parameters parameters;
         parameters.core_size = options.core_size;
         const assembly_result result = assemble_file(options.path, parameters);
-        for (const std::string& line : result.errors) {
-            std::fprintf(stderr, "%s\n", line.c_str());
-        }
+        const int failed = result.ok() ? 0 : report_failure(PROGRAM, assembly_status(result));
         for (const std::string& line : result.warnings) {
             std::fprintf(stderr, "%s\n", line.c_str());
         }
-        if (!result.ok) {
-            return 1;
+        if (failed != 0) {
+            return failed;
         }
-        const assembled_warrior& w = result.warrior;
+        const redcode_warrior& w = result.warrior;
         return list_warrior(w.code, w.start, w.has_pin, w.pin, options);
     }
     // A loader error ends the process with status 1 before anything is printed.

@@ -17,14 +17,14 @@ struct source_case {
     const char* fault;
     std::string source;
     std::string load_file;  // what the loader must read into the same record
-    assembly_parameters parameters = {};
+    redcode_parameters parameters = {};
 };
 
 void PrintTo(const source_case& c, std::ostream* os) { *os << c.fault; }
 
-assembly_parameters small_core()
+redcode_parameters small_core()
 {
-    assembly_parameters p;
+    redcode_parameters p;
     p.core_size = 800;
     p.max_processes = 64;
     p.cycles = 8000;
@@ -35,9 +35,9 @@ assembly_parameters small_core()
     return p;
 }
 
-assembly_parameters pspace(std::int64_t core_size, std::int64_t size)
+redcode_parameters pspace(std::int64_t core_size, std::int64_t size)
 {
-    assembly_parameters p;
+    redcode_parameters p;
     p.core_size = core_size;
     p.pspace_size = size;
     return p;
@@ -142,7 +142,7 @@ TEST_P(SourceCase, AssemblesToLoadFileRecord)
 {
     const source_case& c = GetParam();
     const assembly_result result = assemble_source(c.source, "t.red", c.parameters);
-    ASSERT_TRUE(result.ok) << testing::PrintToString(result.errors);
+    ASSERT_TRUE(result.ok()) << testing::PrintToString(result.errors);
     const warrior loaded = test::load_with_loader(c.load_file, static_cast<std::int32_t>(c.parameters.core_size));
     EXPECT_TRUE(test::same_record(result.warrior, loaded));
 }
@@ -154,7 +154,7 @@ TEST(Assembler, NameAndAuthorLastOneTrimmed)
 {
     const assembly_result result =
         assemble_source(";name First\n;author  A. Player \t\n;name  Second one \n;names not this\ndat 0\n", "t.red", {});
-    ASSERT_TRUE(result.ok);
+    ASSERT_TRUE(result.ok());
     EXPECT_EQ(result.warrior.name, "Second one");
     EXPECT_EQ(result.warrior.author, "A. Player");
 }
@@ -162,19 +162,36 @@ TEST(Assembler, NameAndAuthorLastOneTrimmed)
 TEST(Assembler, WarningOnlyWithoutAssert)
 {
     const assembly_result without = assemble_source("dat 0\n", "w.red", {});
-    ASSERT_TRUE(without.ok);
+    ASSERT_TRUE(without.ok());
     EXPECT_EQ(without.warnings, std::vector<std::string>{"w.red: warning: no ;assert line checks the parameters"});
     const assembly_result with = assemble_source(";assert CORESIZE == 8000 && go == 1\ndat 0\ngo dat 0\n", "w.red", {});
-    ASSERT_TRUE(with.ok) << testing::PrintToString(with.errors);
+    ASSERT_TRUE(with.ok()) << testing::PrintToString(with.errors);
     EXPECT_TRUE(with.warnings.empty());
+}
+
+// Each instruction keeps the line it was written on; FOR copies keep the line of their text,
+// a carriage return is not part of a line, and lines before ;redcode still count.
+TEST(Assembler, SourceLineOfEachInstruction)
+{
+    const assembly_result result =
+        assemble_source("junk\n;redcode\n  mov 0, 1 ; copy\r\nfor 2\ndat #1\nrof\n\nspl 0\n", "t.red", {});
+    ASSERT_TRUE(result.ok()) << testing::PrintToString(result.errors);
+    EXPECT_TRUE(assembly_status(result).ok());
+    const std::vector<std::pair<std::uint32_t, std::string>> want = {
+        {3, "  mov 0, 1 ; copy"}, {5, "dat #1"}, {5, "dat #1"}, {8, "spl 0"}};
+    ASSERT_EQ(result.warrior.lines.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(result.warrior.lines[i].number, want[i].first) << i;
+        EXPECT_EQ(result.warrior.lines[i].text, want[i].second) << i;
+    }
 }
 
 TEST(Assembler, LongerThanLoaderWhenAllowed)
 {
-    assembly_parameters p;
+    redcode_parameters p;
     p.max_length = 200;
     const assembly_result result = assemble_source("for 200\ndat 0\nrof\n", "t.red", p);
-    ASSERT_TRUE(result.ok) << testing::PrintToString(result.errors);
+    ASSERT_TRUE(result.ok()) << testing::PrintToString(result.errors);
     EXPECT_EQ(result.warrior.code.size(), 200u);
 }
 
@@ -182,14 +199,14 @@ struct bad_case {
     const char* fault;
     std::string source;
     std::vector<std::string> errors;
-    assembly_parameters parameters = {};
+    redcode_parameters parameters = {};
 };
 
 void PrintTo(const bad_case& c, std::ostream* os) { *os << c.fault; }
 
-assembly_parameters max_length(std::int64_t length)
+redcode_parameters max_length(std::int64_t length)
 {
-    assembly_parameters p;
+    redcode_parameters p;
     p.max_length = length;
     return p;
 }
@@ -251,9 +268,14 @@ TEST_P(BadCase, FailsWithExactMessages)
 {
     const bad_case& c = GetParam();
     const assembly_result result = assemble_source(c.source, "b.red", c.parameters);
-    EXPECT_FALSE(result.ok);
+    EXPECT_FALSE(result.ok());
     EXPECT_EQ(result.errors, c.errors);
     EXPECT_TRUE(result.warrior.code.empty());
+    const status failed = assembly_status(result);
+    EXPECT_EQ(failed.code, error_code::assembly_errors);
+    EXPECT_EQ(failed.message.find(c.errors.front()), 0u);
+    EXPECT_EQ(std::count(failed.message.begin(), failed.message.end(), '\n') + 1,
+              static_cast<std::ptrdiff_t>(c.errors.size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Assembler, BadCase, testing::ValuesIn(BAD_CASES),
@@ -297,7 +319,7 @@ TEST(Assembler, HostileSourcesBounded)
     };
     for (const auto& [source, first_error] : cases) {
         const assembly_result result = assemble_source(source, "b.red", {});
-        EXPECT_FALSE(result.ok);
+        EXPECT_FALSE(result.ok());
         EXPECT_NE(std::find(result.errors.begin(), result.errors.end(), first_error), result.errors.end())
             << source.substr(0, 60) << testing::PrintToString(result.errors);
     }

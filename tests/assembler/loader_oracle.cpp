@@ -1,6 +1,7 @@
-// Test helpers: the loader as the reference for what a load-file text means.
+// Test helpers: the loader as the reference for what a load-file text means, and its record.
 #include "tests/assembler/loader_oracle.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -25,7 +26,22 @@ warrior load_with_loader(const std::string& text, std::int32_t core_size)
     return w;
 }
 
-testing::AssertionResult same_record(const assembled_warrior& assembled, const warrior& loaded)
+status to_loader_warrior(const redcode_warrior& in, warrior* out)
+{
+    if (in.code.size() > MAX_WARRIOR_LENGTH) {
+        return status_error(error_code::load_too_many, "the warrior holds " + std::to_string(in.code.size()) +
+                                                           " instructions, more than " +
+                                                           std::to_string(MAX_WARRIOR_LENGTH));
+    }
+    std::copy(in.code.begin(), in.code.end(), out->code.begin());
+    out->length = static_cast<std::uint32_t>(in.code.size());
+    out->start = in.start;
+    out->has_pin = in.has_pin ? 1 : 0;
+    out->pin = in.pin;
+    return status_ok();
+}
+
+testing::AssertionResult same_record(const redcode_warrior& assembled, const warrior& loaded)
 {
     if (assembled.code.size() != loaded.length) {
         return testing::AssertionFailure() << "length " << assembled.code.size() << " against " << loaded.length;

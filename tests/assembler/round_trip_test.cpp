@@ -22,17 +22,17 @@ const fs::path SOURCE_DIR = REDTRACE_SOURCE_DIR;
 
 // Assembles `source`, prints it, and checks that the loader and the assembler both read the
 // printed text back into the very same record.
-void expect_round_trip(const std::string& source, const std::string& what, const assembly_parameters& parameters)
+void expect_round_trip(const std::string& source, const std::string& what, const redcode_parameters& parameters)
 {
     const assembly_result first = assemble_source(source, what, parameters);
-    ASSERT_TRUE(first.ok) << what << ": " << testing::PrintToString(first.errors) << "\n" << source;
+    ASSERT_TRUE(first.ok()) << what << ": " << testing::PrintToString(first.errors) << "\n" << source;
     const std::string printed = format_load_file(first.warrior, parameters.core_size);
     if (first.warrior.code.size() <= MAX_WARRIOR_LENGTH) {
         const warrior loaded = test::load_with_loader(printed, static_cast<std::int32_t>(parameters.core_size));
         EXPECT_TRUE(test::same_record(first.warrior, loaded)) << what << "\n" << printed;
     }
     const assembly_result again = assemble_source(printed, what, parameters);
-    ASSERT_TRUE(again.ok) << testing::PrintToString(again.errors);
+    ASSERT_TRUE(again.ok()) << testing::PrintToString(again.errors);
     EXPECT_EQ(again.warrior.name, first.warrior.name);
     EXPECT_EQ(again.warrior.author, first.warrior.author);
     EXPECT_EQ(format_load_file(again.warrior, parameters.core_size), printed) << what;
@@ -66,7 +66,7 @@ TEST(RoundTrip, ExampleLoadFilesAndSources)
         const std::string text = test::read_file(path.string());
         ASSERT_FALSE(text.empty()) << path;
         const assembly_result result = assemble_source(text, path.string(), {});
-        ASSERT_TRUE(result.ok) << path << ": " << testing::PrintToString(result.errors);
+        ASSERT_TRUE(result.ok()) << path << ": " << testing::PrintToString(result.errors);
         EXPECT_FALSE(result.warrior.code.empty()) << path;
         EXPECT_TRUE(test::same_record(result.warrior, test::load_with_loader(text, 8000))) << path;
         expect_round_trip(text, path.string(), {});
@@ -90,7 +90,7 @@ TEST(RoundTrip, ExampleSourcesMatchTheirLoadFiles)
         const fs::path twin = SOURCE_DIR / "examples" / "warriors" / source.filename();
         ASSERT_TRUE(fs::exists(twin)) << source << " has no load-file twin";
         const assembly_result result = assemble_source(test::read_file(source.string()), source.string(), {});
-        ASSERT_TRUE(result.ok) << testing::PrintToString(result.errors);
+        ASSERT_TRUE(result.ok()) << testing::PrintToString(result.errors);
         EXPECT_TRUE(result.warnings.empty()) << source << ": " << testing::PrintToString(result.warnings);
         EXPECT_TRUE(test::same_record(result.warrior, test::load_with_loader(test::read_file(twin.string()), 8000)))
             << source;
@@ -132,10 +132,10 @@ TEST(RoundTrip, WellFormedLoadFilesReadAlike)
     };
     for (std::int32_t core_size : {8000, 100, 1}) {
         for (const std::string& text : texts) {
-            assembly_parameters p;
+            redcode_parameters p;
             p.core_size = core_size;
             const assembly_result result = assemble_source(text, "well-formed", p);
-            ASSERT_TRUE(result.ok) << text << testing::PrintToString(result.errors);
+            ASSERT_TRUE(result.ok()) << text << testing::PrintToString(result.errors);
             EXPECT_TRUE(test::same_record(result.warrior, test::load_with_loader(text, core_size))) << text;
         }
     }
@@ -234,7 +234,7 @@ std::string random_source(std::uint32_t seed, std::int64_t core_size)
 TEST(RoundTrip, SeededRandomSources)
 {
     for (std::uint32_t seed = 1; seed <= 300; ++seed) {
-        assembly_parameters p;
+        redcode_parameters p;
         p.core_size = seed % 3 == 0 ? 8000 : seed % 3 == 1 ? 55440 : 127;
         expect_round_trip(random_source(seed, p.core_size), "seed " + std::to_string(seed), p);
         if (HasFatalFailure()) {
@@ -251,13 +251,13 @@ namespace {
 
 TEST(LoaderRecord, FilledWhenItFitsUntouchedWhenNot)
 {
-    assembly_parameters p;
+    redcode_parameters p;
     p.max_length = 101;
     const assembly_result fits = assemble_source("pin 9\nfor 99\ndat 1\nrof\ngo jmp -1\nend go\n", "t", p);
-    ASSERT_TRUE(fits.ok);
+    ASSERT_TRUE(fits.ok());
     warrior w{};
     w.number = 7;
-    ASSERT_TRUE(to_loader_warrior(fits.warrior, &w).ok());
+    ASSERT_TRUE(test::to_loader_warrior(fits.warrior, &w).ok());
     EXPECT_EQ(w.length, 100u);
     EXPECT_EQ(w.start, 99u);
     EXPECT_EQ(w.has_pin, 1u);
@@ -266,13 +266,37 @@ TEST(LoaderRecord, FilledWhenItFitsUntouchedWhenNot)
     EXPECT_TRUE(test::same_record(fits.warrior, w));
 
     const assembly_result too_long = assemble_source("for 101\ndat 1\nrof\n", "t", p);
-    ASSERT_TRUE(too_long.ok);
+    ASSERT_TRUE(too_long.ok());
     warrior untouched{};
     untouched.length = 3;
-    const status s = to_loader_warrior(too_long.warrior, &untouched);
-    EXPECT_EQ(s.code, STATUS_TOO_LONG_FOR_LOADER);
+    const status s = test::to_loader_warrior(too_long.warrior, &untouched);
+    EXPECT_EQ(s.code, error_code::load_too_many);
     EXPECT_EQ(s.message, "the warrior holds 101 instructions, more than 100");
     EXPECT_EQ(untouched.length, 3u);
+}
+
+// The loader's record converts to the model the assembler makes, but for the source lines.
+TEST(LoaderRecord, ConvertsToTheAssembledWarrior)
+{
+    const assembly_result assembled =
+        assemble_source(";name n\npin 9\nfor 3\ndat 1, <2\nrof\ngo spl.a @-1, }2\nend go\n", "t", {});
+    ASSERT_TRUE(assembled.ok());
+    warrior record{};
+    ASSERT_TRUE(test::to_loader_warrior(assembled.warrior, &record).ok());
+    record.code[record.length] = {1, 2, 3};  // past the warrior: never part of it
+    const redcode_warrior converted = to_redcode_warrior(record);
+    ASSERT_EQ(converted.code.size(), assembled.warrior.code.size());
+    for (std::size_t i = 0; i < converted.code.size(); ++i) {
+        EXPECT_EQ(converted.code[i].word, assembled.warrior.code[i].word) << i;
+        EXPECT_EQ(converted.code[i].a_value, assembled.warrior.code[i].a_value) << i;
+        EXPECT_EQ(converted.code[i].b_value, assembled.warrior.code[i].b_value) << i;
+    }
+    EXPECT_EQ(converted.start, 3u);
+    EXPECT_TRUE(converted.has_pin);
+    EXPECT_EQ(converted.pin, 9u);
+    EXPECT_EQ(converted.name, "");
+    EXPECT_TRUE(converted.lines.empty());
+    EXPECT_EQ(assembled.warrior.name, "n");
 }
 
 }  // namespace

@@ -8,15 +8,16 @@
 #include "battle/pairing.h"
 #include "battle/tournament.h"
 #include "common/names.h"
+#include "common/pspace.h"
 #include "tests/battle/instruction_text.h"
 
 namespace redtrace {
 namespace {
 
-battle_warrior make_warrior(std::initializer_list<const char*> lines, std::uint32_t core_size = 8000,
+redcode_warrior make_warrior(std::initializer_list<const char*> lines, std::uint32_t core_size = 8000,
                             std::uint32_t start = 0)
 {
-    battle_warrior w;
+    redcode_warrior w;
     for (const char* line : lines) {
         w.code.push_back(test::parse_instruction(line, core_size));
     }
@@ -39,7 +40,7 @@ struct recorded_round {
     std::vector<std::uint8_t> codes[2];
 };
 
-std::vector<recorded_round> play(const battle_warrior& a, const battle_warrior& b, const battle_parameters& p,
+std::vector<recorded_round> play(const redcode_warrior& a, const redcode_warrior& b, const battle_parameters& p,
                                  pairing_result* result = nullptr, pairing_workspace* workspace = nullptr)
 {
     std::vector<recorded_round> rounds;
@@ -66,8 +67,8 @@ const std::uint8_t MOV_I = EXEC_MOV_I;
 
 TEST(Battle, DatFirstLosesInOneTurnAndTheOtherRecordIsEmpty)
 {
-    battle_warrior dat = make_warrior({"DAT.F $0, $0"});
-    battle_warrior imp = make_warrior({"MOV.I $0, $1"});
+    redcode_warrior dat = make_warrior({"DAT.F $0, $0"});
+    redcode_warrior imp = make_warrior({"MOV.I $0, $1"});
     pairing_result result;
     std::vector<recorded_round> rounds = play(dat, imp, small_parameters(2, 1000), &result);
     ASSERT_EQ(rounds.size(), 2u);
@@ -85,7 +86,7 @@ TEST(Battle, DatFirstLosesInOneTurnAndTheOtherRecordIsEmpty)
 
 TEST(Battle, TwoImpsTieAfterExactlyCyclesTurnsEach)
 {
-    battle_warrior imp = make_warrior({"MOV.I $0, $1"});
+    redcode_warrior imp = make_warrior({"MOV.I $0, $1"});
     for (std::uint32_t cycles : {1u, 7u, 5000u}) {
         std::vector<recorded_round> rounds = play(imp, imp, small_parameters(1, cycles));
         ASSERT_EQ(rounds.size(), 1u);
@@ -98,8 +99,8 @@ TEST(Battle, TwoImpsTieAfterExactlyCyclesTurnsEach)
 TEST(Battle, DivisionByZeroKillsTheDivider)
 {
     // Three turns of counting down, then a division by the counter that has reached zero.
-    battle_warrior divider = make_warrior({"DJN.B $0, #3", "DIV.B $-1, $1"});
-    battle_warrior imp = make_warrior({"MOV.I $0, $1"});
+    redcode_warrior divider = make_warrior({"DJN.B $0, #3", "DIV.B $-1, $1"});
+    redcode_warrior imp = make_warrior({"MOV.I $0, $1"});
     std::vector<recorded_round> rounds = play(divider, imp, small_parameters(1, 1000));
     ASSERT_EQ(rounds.size(), 1u);
     EXPECT_EQ(rounds[0].outcome.winner, 1);
@@ -111,7 +112,7 @@ TEST(Battle, DivisionByZeroKillsTheDivider)
 
 // Records location 0 of every round into P-space: round r stores it at location r + 2, and
 // location 1 counts the rounds. With `survive` the warrior then loops forever, otherwise it dies.
-battle_warrior pspace_recorder(bool survive)
+redcode_warrior pspace_recorder(bool survive)
 {
     return make_warrior({
         "LDP.AB #1, $6",  // counter
@@ -127,14 +128,14 @@ battle_warrior pspace_recorder(bool survive)
 
 TEST(Battle, PspaceLocationZeroHoldsMinusOneThenThePreviousResult)
 {
-    battle_warrior imp = make_warrior({"MOV.I $0, $1"});
+    redcode_warrior imp = make_warrior({"MOV.I $0, $1"});
     // Dies after eight turns of doing nothing; the recorder needs six.
-    battle_warrior slow_death = make_warrior({"NOP.F $0, $0", "NOP.F $0, $0", "NOP.F $0, $0", "NOP.F $0, $0",
+    redcode_warrior slow_death = make_warrior({"NOP.F $0, $0", "NOP.F $0, $0", "NOP.F $0, $0", "NOP.F $0, $0",
                                               "NOP.F $0, $0", "NOP.F $0, $0", "NOP.F $0, $0", "DAT.F $0, $0"});
     struct {
         const char* name;
         bool survive;
-        const battle_warrior& opponent;
+        const redcode_warrior& opponent;
         std::vector<std::uint16_t> results;  // what location 0 held in rounds 0, 1, 2
     } cases[] = {
         {"dies every round", false, imp, {7999, 0, 0}},
@@ -153,8 +154,8 @@ TEST(Battle, PspaceLocationZeroHoldsMinusOneThenThePreviousResult)
 TEST(Battle, SamePinSharesPspaceButNotLocationZero)
 {
     for (bool same_pin : {false, true}) {
-        battle_warrior a = pspace_recorder(true);
-        battle_warrior b = pspace_recorder(true);
+        redcode_warrior a = pspace_recorder(true);
+        redcode_warrior b = pspace_recorder(true);
         a.has_pin = b.has_pin = true;
         a.pin = 7;
         b.pin = same_pin ? 7 : 8;
@@ -173,7 +174,7 @@ TEST(Battle, SamePinSharesPspaceButNotLocationZero)
 
 TEST(Battle, FirstMoverAlternatesByRound)
 {
-    battle_warrior dat = make_warrior({"DAT.F $0, $0"});
+    redcode_warrior dat = make_warrior({"DAT.F $0, $0"});
     std::vector<recorded_round> rounds = play(dat, dat, small_parameters(4, 100));
     ASSERT_EQ(rounds.size(), 4u);
     for (std::size_t r = 0; r < rounds.size(); ++r) {
@@ -211,7 +212,7 @@ TEST(Battle, RandomPositionsStayWithinTheLimitsAndFollowTheSeed)
 
 TEST(Tournament, TotalsAndRecordsDoNotDependOnThreads)
 {
-    std::vector<battle_warrior> warriors = {
+    std::vector<redcode_warrior> warriors = {
         make_warrior({"MOV.I $0, $1"}),
         make_warrior({"ADD.AB #4, $3", "MOV.I $2, @2", "JMP.B $-2, $0", "DAT.F #0, #0"}),
         make_warrior({"SPL.B $0, $0", "MOV.I $2, >-1", "JMP.B $-1, $0", "DAT.F $0, $0"}),
@@ -261,26 +262,26 @@ TEST(Tournament, TotalsAndRecordsDoNotDependOnThreads)
 
 TEST(Tournament, RejectsWarriorsAndParametersOutsideTheLimits)
 {
-    battle_warrior imp = make_warrior({"MOV.I $0, $1"});
-    battle_warrior empty;
-    battle_warrior bad_start = imp;
+    redcode_warrior imp = make_warrior({"MOV.I $0, $1"});
+    redcode_warrior empty;
+    redcode_warrior bad_start = imp;
     bad_start.start = 1;
-    battle_warrior bad_value = imp;
+    redcode_warrior bad_value = imp;
     bad_value.code[0].b_value = 8000;
-    battle_warrior bad_opcode = imp;
+    redcode_warrior bad_opcode = imp;
     bad_opcode.code[0].word = make_word(18, 0, 0, 0);
     battle_parameters good;
     struct {
         const char* name;
-        std::vector<battle_warrior> warriors;
+        std::vector<redcode_warrior> warriors;
         battle_parameters p;
-        int code;
+        error_code code;
     } cases[] = {
-        {"one warrior", {imp}, good, BATTLE_TOO_FEW_WARRIORS},
-        {"empty warrior", {imp, empty}, good, BATTLE_BAD_WARRIOR},
-        {"start outside", {imp, bad_start}, good, BATTLE_BAD_WARRIOR},
-        {"value outside the core", {bad_value, imp}, good, BATTLE_BAD_WARRIOR},
-        {"opcode 18", {imp, bad_opcode}, good, BATTLE_BAD_WARRIOR},
+        {"one warrior", {imp}, good, error_code::too_few_warriors},
+        {"empty warrior", {imp, empty}, good, error_code::bad_warrior},
+        {"start outside", {imp, bad_start}, good, error_code::bad_warrior},
+        {"value outside the core", {bad_value, imp}, good, error_code::bad_warrior},
+        {"opcode 18", {imp, bad_opcode}, good, error_code::bad_warrior},
     };
     for (auto& c : cases) {
         tournament_result out;
@@ -292,16 +293,16 @@ TEST(Tournament, RejectsWarriorsAndParametersOutsideTheLimits)
         change(p);
         return check_battle_parameters(p, true).code;
     };
-    EXPECT_EQ(with([](battle_parameters&) {}), 0);
-    EXPECT_EQ(with([](battle_parameters& p) { p.cycles = 80001; }), BATTLE_BAD_PARAMETERS);
-    EXPECT_EQ(check_battle_parameters([] { battle_parameters p; p.cycles = 80001; return p; }(), false).code, 0);
-    EXPECT_EQ(with([](battle_parameters& p) { p.min_distance = 99; }), BATTLE_BAD_PARAMETERS);
-    EXPECT_EQ(with([](battle_parameters& p) { p.min_distance = 4001; }), BATTLE_BAD_PARAMETERS);
-    EXPECT_EQ(with([](battle_parameters& p) { p.pspace_size = 8001; }), BATTLE_BAD_PARAMETERS);
-    EXPECT_EQ(with([](battle_parameters& p) { p.fixed_position = true; p.position = 99; }), BATTLE_BAD_PARAMETERS);
-    EXPECT_EQ(with([](battle_parameters& p) { p.fixed_position = true; p.position = 7900; }), 0);
-    EXPECT_EQ(with([](battle_parameters& p) { p.fixed_position = true; p.position = 7901; }), BATTLE_BAD_PARAMETERS);
-    EXPECT_EQ(with([](battle_parameters& p) { p.core_size = 65537; }), BATTLE_BAD_PARAMETERS);
+    EXPECT_EQ(with([](battle_parameters&) {}), error_code::ok);
+    EXPECT_EQ(with([](battle_parameters& p) { p.cycles = 80001; }), error_code::bad_parameters);
+    EXPECT_EQ(check_battle_parameters([] { battle_parameters p; p.cycles = 80001; return p; }(), false).code, error_code::ok);
+    EXPECT_EQ(with([](battle_parameters& p) { p.min_distance = 99; }), error_code::bad_parameters);
+    EXPECT_EQ(with([](battle_parameters& p) { p.min_distance = 4001; }), error_code::bad_parameters);
+    EXPECT_EQ(with([](battle_parameters& p) { p.pspace_size = 8001; }), error_code::bad_parameters);
+    EXPECT_EQ(with([](battle_parameters& p) { p.fixed_position = true; p.position = 99; }), error_code::bad_parameters);
+    EXPECT_EQ(with([](battle_parameters& p) { p.fixed_position = true; p.position = 7900; }), error_code::ok);
+    EXPECT_EQ(with([](battle_parameters& p) { p.fixed_position = true; p.position = 7901; }), error_code::bad_parameters);
+    EXPECT_EQ(with([](battle_parameters& p) { p.core_size = 65537; }), error_code::bad_parameters);
 }
 
 TEST(Parameters, DefaultPspaceSize)

@@ -20,7 +20,7 @@ bool read_number(unsigned long long* value)
     return std::scanf("%llu", value) == 1;
 }
 
-bool read_warrior(redtrace::battle_warrior& w)
+bool read_warrior(redtrace::redcode_warrior& w)
 {
     unsigned long long length, start, has_pin, pin;
     if (!read_number(&length) || !read_number(&start) || !read_number(&has_pin) || !read_number(&pin)) {
@@ -75,7 +75,7 @@ int main()
         p.position = static_cast<std::uint32_t>(v[7]);
         p.seed = v[8];
         p.max_length = p.min_distance;
-        redtrace::battle_warrior a, b;
+        redtrace::redcode_warrior a, b;
         if (!read_warrior(a) || !read_warrior(b)) {
             return 2;
         }

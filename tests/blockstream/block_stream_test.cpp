@@ -212,7 +212,7 @@ TEST_F(BlockStream, EmitResultReportsC1AndC3WithoutEndingTheProcess)
     test::trapped_run run = test::run_trapped([&] { emit = block_emit_result(*writer); });
     EXPECT_FALSE(run.exited);
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(emit.code, BLOCK_WRITE_OVERFULL);
+    EXPECT_EQ(emit.code, error_code::block_write_overfull);
     EXPECT_EQ(emit.message, "more than 12000 bytes pending (c1)");
 
     std::FILE* full = std::fopen("/dev/full", "wb");
@@ -226,7 +226,7 @@ TEST_F(BlockStream, EmitResultReportsC1AndC3WithoutEndingTheProcess)
     std::fclose(full);
     EXPECT_FALSE(run.exited);
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(emit.code, BLOCK_WRITE_LENGTH);
+    EXPECT_EQ(emit.code, error_code::block_write_length);
     EXPECT_EQ(emit.message, "the block length was not written whole (c3)");
     EXPECT_EQ(writer->fill, 1u);
     EXPECT_EQ(get_physical_bytes(), 0u);
@@ -282,7 +282,7 @@ TEST_P(BlockReadFailure, NextBlockReturnsItsCodeAndOffset)
             EXPECT_EQ(dest[2], 3);
             block_result second = next_block(input, inflater.get(), out);
             EXPECT_EQ(second.kind, BLOCK_READ_FAILED);
-            EXPECT_STREQ(second.code, c.code);
+            EXPECT_STREQ(block_failure_code(second.code), c.code);
             EXPECT_EQ(second.zlib_status, c.zlib_status);
             EXPECT_EQ(second.offset, good.size());
         });

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "loader/load_error.h"
 #include "loader/statement.h"
 #include "tests/support/fatal_trap.h"
 
@@ -141,7 +140,7 @@ TEST_P(SyntaxErrorCase, ReturnsTheSameMessageWithoutEndingTheProcess)
     });
     EXPECT_FALSE(run.exited);
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(parse.code, LOAD_SYNTAX);
+    EXPECT_EQ(parse.code, error_code::load_syntax);
     EXPECT_EQ(parse.message + "\n", c.message);
     EXPECT_EQ(result, 99) << "the result is untouched after a syntax error";
 }

@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include "loader/load_error.h"
 #include "loader/warrior.h"
 #include "tests/support/fatal_trap.h"
 
@@ -138,7 +137,7 @@ struct failure_case {
     const char* fault;
     std::string text;
     std::string message;
-    int code;  // of load_warrior_result
+    error_code code;  // of load_warrior_result
 };
 
 // Shown in test names as the fault it catches.
@@ -147,14 +146,14 @@ void PrintTo(const failure_case& c, std::ostream* os) { *os << c.fault; }
 const std::string NO_START = "starting address must be inside warrior body\n";
 
 const std::vector<failure_case> FAILURE_CASES = {
-    {"hundred_and_first_instruction_accepted", repeat_line(DAT, 101), "too many instructions in warrior 7\n", LOAD_TOO_MANY},
-    {"overflow_raised_before_parse", repeat_line(DAT, 100) + "MOV.I $0\n", "token '(null)' not ','\n", LOAD_SYNTAX},
-    {"empty_file_accepted", "", NO_START, LOAD_NO_START},
-    {"comment_only_file_accepted", "; nothing\n\n;here\n", NO_START, LOAD_NO_START},
-    {"org_past_end_accepted", MOV + MOV + MOV + "ORG 3\n", NO_START, LOAD_NO_START},
-    {"negative_org_accepted", MOV + "ORG -1\n", NO_START, LOAD_NO_START},
-    {"code_after_end_loaded", "END\n" + MOV, NO_START, LOAD_NO_START},
-    {"syntax_error_skipped", MOV + "loop " + MOV, "token 'LOOP' not an opcode\n", LOAD_SYNTAX},
+    {"hundred_and_first_instruction_accepted", repeat_line(DAT, 101), "too many instructions in warrior 7\n", error_code::load_too_many},
+    {"overflow_raised_before_parse", repeat_line(DAT, 100) + "MOV.I $0\n", "token '(null)' not ','\n", error_code::load_syntax},
+    {"empty_file_accepted", "", NO_START, error_code::load_no_start},
+    {"comment_only_file_accepted", "; nothing\n\n;here\n", NO_START, error_code::load_no_start},
+    {"org_past_end_accepted", MOV + MOV + MOV + "ORG 3\n", NO_START, error_code::load_no_start},
+    {"negative_org_accepted", MOV + "ORG -1\n", NO_START, error_code::load_no_start},
+    {"code_after_end_loaded", "END\n" + MOV, NO_START, error_code::load_no_start},
+    {"syntax_error_skipped", MOV + "loop " + MOV, "token 'LOOP' not an opcode\n", error_code::load_syntax},
 };
 
 class LoadFailure : public testing::TestWithParam<failure_case> {};
@@ -256,7 +255,7 @@ TEST_F(ScratchDirectory, ReadErrorTakenAsEndOfFile)
 
 struct file_failure_case {
     const char* path;
-    int code;
+    error_code code;
     std::string message;
 };
 
@@ -264,8 +263,8 @@ TEST_F(ScratchDirectory, FileFailuresReturnTheirMessages)
 {
     std::filesystem::create_directory("folder.red");
     const file_failure_case cases[] = {
-        {"no such.red", LOAD_CANNOT_OPEN, "can't open file no such.red"},
-        {"folder.red", LOAD_READ, "can't read file folder.red"},
+        {"no such.red", error_code::load_cannot_open, "can't open file no such.red"},
+        {"folder.red", error_code::load_read, "can't read file folder.red"},
     };
     for (const file_failure_case& c : cases) {
         warrior w = stale_warrior(1);

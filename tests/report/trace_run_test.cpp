@@ -12,6 +12,7 @@
 
 #include "report/html_report.h"
 #include "report/trace_run.h"
+#include "tracefile/trace_format.h"
 #include "tests/support/trace_bytes.h"
 
 namespace redtrace {
@@ -132,8 +133,9 @@ TEST_P(TraceRunFailure, CarriesItsCodeOffsetAndMessage)
     ASSERT_TRUE(run.failure.has_value());
     const trace_failure& failure = *run.failure;
     EXPECT_EQ(failure.file_index, 1u);
-    EXPECT_EQ(failure.status, c.status);
-    EXPECT_EQ(failure.block_code, c.block_code);
+    EXPECT_EQ(static_cast<int>(trace_status_of(failure.code)), c.status);
+    const char* block_code = block_failure_code(failure.code);
+    EXPECT_STREQ(block_code == nullptr ? "" : block_code, c.block_code);
     EXPECT_EQ(failure.zlib_status, c.zlib_status);
     EXPECT_EQ(failure.offset, c.offset);
     EXPECT_EQ(failure.message, c.message);
@@ -196,7 +198,7 @@ TEST(TraceRun, MissingFileIsX3WithTheSystemsReasonAndLaterFilesAreNotSummarised)
     trace_run run = run_paths({"/nonexistent/redtrace.trc", good});
     ASSERT_TRUE(run.failure.has_value());
     EXPECT_EQ(run.failure->file_index, 0u);
-    EXPECT_EQ(run.failure->status, 3);
+    EXPECT_EQ(run.failure->code, error_code::trace_cannot_open);
     EXPECT_EQ(run.failure->os_error, ENOENT);
     EXPECT_EQ(run.failure->message, "cannot open: No such file or directory (x3)");
     EXPECT_EQ(run.files[1].instruction_count, 0u);

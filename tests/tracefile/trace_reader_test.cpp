@@ -89,7 +89,7 @@ TEST(TraceReader, ReadErrorWhereARecordMayBeginIsX1)
     trace_record record;
     EXPECT_FALSE(trace_reader_next(reader, record));
     ASSERT_TRUE(reader.error.has_value());
-    EXPECT_EQ(reader.error->status, TRACE_READ_ERROR);
+    EXPECT_EQ(reader.error->code, error_code::trace_read_failed);
     EXPECT_EQ(reader.error->offset, 4u);
     EXPECT_EQ(reader.error->os_error, EBADF);
     EXPECT_EQ(reader.error->message, "read error where a record may begin: Bad file descriptor (x1)");
@@ -106,7 +106,7 @@ TEST(TraceReader, ErrorAsAStatusNamesTheFileAndOneReaderServesTheNextFile)
     read_result failed = read_all(reader, bad, 1);
     ASSERT_TRUE(failed.error.has_value());
     status as_status = trace_read_status(*failed.error);
-    EXPECT_EQ(as_status.code, 103);
+    EXPECT_EQ(as_status.code, error_code::block_read_uncompress);
     EXPECT_EQ(as_status.message, bad + ": block at offset 12: zlib: data error (d3)");
     EXPECT_EQ(failed.error->zlib_status, Z_DATA_ERROR);
 
@@ -156,11 +156,12 @@ TEST(TraceReader, ReadersOnTwoThreadsAtOnceKeepTheirOwnRecords)
 // What trace-report prints for an error, built from the error's fields.
 std::string as_command_prints(const trace_read_error& error, const std::string& label)
 {
-    if (!error.block_code.empty()) {
+    if (const char* block_code = block_failure_code(error.code)) {
         std::string zlib = error.zlib_status != Z_OK ? std::string("Z_ERROR: ") + zError(error.zlib_status) + "\n" : "";
-        return zlib + "\ncompress ERROR: " + error.block_code + "\n";
+        return zlib + "\ncompress ERROR: " + block_code + "\n";
     }
-    switch (error.status) {
+    const trace_status status = trace_status_of(error.code);
+    switch (status) {
     case TRACE_CANNOT_OPEN:
         return label + ": x3\n";
     case TRACE_BAD_CODE:
@@ -168,7 +169,7 @@ std::string as_command_prints(const trace_read_error& error, const std::string& 
     case TRACE_LENGTH_MISMATCH:
         return "read: " + std::to_string(error.first) + " != " + std::to_string(error.second) + ": x11";
     default:
-        return std::string("x").append(std::to_string(error.status));
+        return std::string("x").append(std::to_string(static_cast<int>(status)));
     }
 }
 
@@ -210,7 +211,7 @@ TEST(TraceReader, AgreesWithTheCommandOnEveryGoldenCase)
         std::string err = test::read_file(golden + name + ".err");
         if (fails) {
             ASSERT_TRUE(error.has_value());
-            EXPECT_EQ(as_command_prints(*error, label), error->block_code.empty() ? out : err);
+            EXPECT_EQ(as_command_prints(*error, label), block_failure_code(error->code) == nullptr ? out : err);
             EXPECT_EQ(error->file, golden + "fixtures/" + label);
         } else {
             EXPECT_FALSE(error.has_value()) << error->message;

@@ -257,44 +257,44 @@ TEST(TraceWriter, ZeroLengthRecordCarriesOneEmptyBlock)
 
 struct misuse_case {
     const char* name;
-    int code;
+    error_code code;
     // runs on an open writer; returns the status that must fail
     status (*act)(trace_writer&);
 };
 
 const misuse_case misuse_cases[] = {
-    {"an 80001st code in one call", TRACE_WRITE_TOO_LONG,
+    {"an 80001st code in one call", error_code::trace_write_too_long,
      [](trace_writer& w) {
          (void)trace_writer_begin_record(w, 0);
          codes many(MAX_RECORD_LENGTH + 1, 3);
          return trace_writer_add_codes(w, many);
      }},
-    {"an 80001st code after 80000", TRACE_WRITE_TOO_LONG,
+    {"an 80001st code after 80000", error_code::trace_write_too_long,
      [](trace_writer& w) {
          (void)trace_writer_begin_record(w, 0);
          codes full(MAX_RECORD_LENGTH, 3);
          status s = trace_writer_add_codes(w, full);
-         return s.ok() ? trace_writer_add_code(w, 3) : status_error(0, "80000 codes were refused");
+         return s.ok() ? trace_writer_add_code(w, 3) : status_error(error_code::ok, "80000 codes were refused");
      }},
-    {"code 151", TRACE_WRITE_BAD_CODE,
+    {"code 151", error_code::trace_write_bad_code,
      [](trace_writer& w) {
          (void)trace_writer_begin_record(w, 0);
          return trace_writer_add_code(w, 151);
      }},
-    {"code 255 among good ones", TRACE_WRITE_BAD_CODE,
+    {"code 255 among good ones", error_code::trace_write_bad_code,
      [](trace_writer& w) {
          (void)trace_writer_begin_record(w, 0);
          codes some = {0, 150, 255, 1};
          return trace_writer_add_codes(w, some);
      }},
-    {"codes outside a record", TRACE_WRITE_STATE, [](trace_writer& w) { return trace_writer_add_code(w, 1); }},
-    {"end without begin", TRACE_WRITE_STATE, [](trace_writer& w) { return trace_writer_end_record(w); }},
-    {"begin inside a record", TRACE_WRITE_STATE,
+    {"codes outside a record", error_code::trace_write_state, [](trace_writer& w) { return trace_writer_add_code(w, 1); }},
+    {"end without begin", error_code::trace_write_state, [](trace_writer& w) { return trace_writer_end_record(w); }},
+    {"begin inside a record", error_code::trace_write_state,
      [](trace_writer& w) {
          (void)trace_writer_begin_record(w, 0);
          return trace_writer_begin_record(w, 1);
      }},
-    {"close with a record open", TRACE_WRITE_STATE,
+    {"close with a record open", error_code::trace_write_state,
      [](trace_writer& w) {
          (void)trace_writer_begin_record(w, 0);
          (void)trace_writer_add_code(w, 5);
@@ -360,9 +360,9 @@ TEST(TraceWriter, FileThatCannotBeCreatedIsAnOpenError)
     std::string path = temp_path("no-such-directory/w.trc");
     trace_writer writer;
     status s = trace_writer_open(writer, path.c_str(), 0);
-    EXPECT_EQ(s.code, TRACE_WRITE_OPEN);
+    EXPECT_EQ(s.code, error_code::trace_write_open);
     EXPECT_EQ(s.message, path + ": cannot create: No such file or directory");
-    EXPECT_EQ(trace_writer_begin_record(writer, 0).code, TRACE_WRITE_STATE);
+    EXPECT_EQ(trace_writer_begin_record(writer, 0).code, error_code::trace_write_state);
 }
 
 TEST(TraceWriter, FullDeviceIsAnIoErrorAtTheLatestOnClose)
@@ -386,12 +386,12 @@ TEST(TraceWriter, FullDeviceIsAnIoErrorAtTheLatestOnClose)
         }
         status closed = trace_writer_close(writer);
         status failure = s.ok() ? closed : s;
-        EXPECT_EQ(failure.code, TRACE_WRITE_IO) << size;
+        EXPECT_EQ(failure.code, error_code::trace_write_io) << size;
         EXPECT_NE(failure.message.find("/dev/full: write failed: No space left on device"), std::string::npos)
             << failure.message;
         // close always fails after a failed write, and leaves the writer closed
         EXPECT_FALSE(closed.ok()) << size;
-        EXPECT_EQ(trace_writer_begin_record(writer, 0).code, TRACE_WRITE_STATE);
+        EXPECT_EQ(trace_writer_begin_record(writer, 0).code, error_code::trace_write_state);
     }
 }
 

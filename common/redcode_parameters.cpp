@@ -1,0 +1,95 @@
+// Defaults and limits of the Redcode parameters, checked in one place.
+#include "common/redcode_parameters.h"
+
+#include <string>
+
+#include "common/pspace.h"
+
+namespace redtrace {
+
+std::int64_t effective_pspace_size(const redcode_parameters& p)
+{
+    if (p.pspace_size != 0) {
+        return p.pspace_size;
+    }
+    if (p.core_size < 1 || p.core_size > LARGEST_CORE_SIZE) {
+        return 1;
+    }
+    return default_pspace_size(static_cast<std::uint32_t>(p.core_size));
+}
+
+namespace {
+
+// One limit: `value` must lie in low .. high, or be at least low. The wording is that of the
+// tool the limit belongs to.
+struct limit_check {
+    bool battle;
+
+    status check(const char* what, std::int64_t value, std::int64_t low, std::int64_t high) const
+    {
+        return value >= low && value <= high ? status_ok() : fail(what, value, low, high);
+    }
+
+    status fail(const char* what, std::int64_t value, std::int64_t low, std::int64_t high) const
+    {
+        const std::string range = std::to_string(low) + " .. " + std::to_string(high);
+        return status_error(error_code::bad_parameters, std::string(what) + " " + std::to_string(value) +
+                                                             (battle ? " is not in " : " is outside ") + range);
+    }
+
+    status at_least(const char* what, std::int64_t value, std::int64_t low) const
+    {
+        if (value >= low) {
+            return status_ok();
+        }
+        return status_error(error_code::bad_parameters,
+                            std::string(what) + " " + std::to_string(value) + " is below " + std::to_string(low));
+    }
+};
+
+status check_source(const redcode_parameters& p)
+{
+    const limit_check limit{false};
+    for (status s : {limit.check("core size", p.core_size, 1, LARGEST_CORE_SIZE),
+                     limit.at_least("max processes", p.max_processes, 1),
+                     limit.check("cycles", p.cycles, 1, LARGEST_CYCLES),
+                     limit.check("max length", p.max_length, 1, LARGEST_CORE_SIZE),
+                     limit.at_least("min distance", p.min_distance, 0),
+                     p.pspace_size == 0 ? status_ok() : limit.check("P-space size", p.pspace_size, 1, p.core_size),
+                     limit.at_least("rounds", p.rounds, 1), limit.at_least("warriors", p.warriors, 1)}) {
+        if (!s.ok()) {
+            return s;
+        }
+    }
+    return status_ok();
+}
+
+status check_battle(const redcode_parameters& p, bool traced)
+{
+    const limit_check limit{true};
+    const std::int64_t max_cycles = traced ? LARGEST_TRACED_CYCLES : LARGEST_CYCLES;
+    // In this order: the later limits are read against the earlier values.
+    if (status s = limit.check("core size", p.core_size, 1, LARGEST_CORE_SIZE); !s.ok()) {
+        return s;
+    }
+    for (status s : {limit.check("cycles", p.cycles, 1, max_cycles),
+                     limit.check("max processes", p.max_processes, 1, LARGEST_PLAYED_PROCESSES),
+                     limit.check("rounds", p.rounds, 1, LARGEST_ROUNDS),
+                     p.max_length >= 1 ? status_ok() : limit.fail("max length", p.max_length, 1, LARGEST_CORE_SIZE),
+                     limit.check("min distance", p.min_distance, p.max_length, p.core_size / 2),
+                     limit.check("P-space size", effective_pspace_size(p), 1, p.core_size)}) {
+        if (!s.ok()) {
+            return s;
+        }
+    }
+    return status_ok();
+}
+
+}  // namespace
+
+status check_parameters(const redcode_parameters& p, parameter_use use)
+{
+    return use == parameter_use::source ? check_source(p) : check_battle(p, use == parameter_use::traced_battle);
+}
+
+}  // namespace redtrace

@@ -1,0 +1,20 @@
+// A library's failed status as a command's diagnostic and exit status.
+#include "programs/support/failure.h"
+
+#include <cstdio>
+
+#include "programs/support/command_line.h"
+
+namespace redtrace {
+
+int report_failure(std::string_view program, const status& s)
+{
+    if (s.code == error_code::assembly_errors) {
+        std::fprintf(stderr, "%s\n", s.message.c_str());
+    } else {
+        print_diagnostic(program, s.message);
+    }
+    return 1;
+}
+
+}  // namespace redtrace

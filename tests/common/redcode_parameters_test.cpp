@@ -1,0 +1,72 @@
+// The one check of the Redcode parameters: limits and wording for a source and for a battle.
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "common/redcode_parameters.h"
+
+namespace redtrace {
+namespace {
+
+struct parameter_case {
+    const char* name;
+    std::function<void(redcode_parameters&)> change;
+    parameter_use use;
+    std::string message;  // empty: accepted
+};
+
+TEST(RedcodeParameters, EachLimitWithItsToolsWording)
+{
+    const parameter_case cases[] = {
+        {"defaults for a source", [](redcode_parameters&) {}, parameter_use::source, ""},
+        {"defaults for a battle", [](redcode_parameters&) {}, parameter_use::traced_battle, ""},
+        {"source core size 0", [](redcode_parameters& p) { p.core_size = 0; }, parameter_use::source,
+         "core size 0 is outside 1 .. 65536"},
+        {"battle core size 65537", [](redcode_parameters& p) { p.core_size = 65537; }, parameter_use::battle,
+         "core size 65537 is not in 1 .. 65536"},
+        {"source rounds 0", [](redcode_parameters& p) { p.rounds = 0; }, parameter_use::source, "rounds 0 is below 1"},
+        {"source warriors 0", [](redcode_parameters& p) { p.warriors = 0; }, parameter_use::source,
+         "warriors 0 is below 1"},
+        {"battle ignores warriors", [](redcode_parameters& p) { p.warriors = 0; }, parameter_use::battle, ""},
+        {"source min distance 0", [](redcode_parameters& p) { p.min_distance = 0; }, parameter_use::source, ""},
+        {"battle min distance below max length", [](redcode_parameters& p) { p.min_distance = 99; },
+         parameter_use::battle, "min distance 99 is not in 100 .. 4000"},
+        {"source P-space above core", [](redcode_parameters& p) { p.pspace_size = 8001; }, parameter_use::source,
+         "P-space size 8001 is outside 1 .. 8000"},
+        {"battle P-space above core", [](redcode_parameters& p) { p.pspace_size = 8001; }, parameter_use::battle,
+         "P-space size 8001 is not in 1 .. 8000"},
+        {"traced cycles", [](redcode_parameters& p) { p.cycles = 80001; }, parameter_use::traced_battle,
+         "cycles 80001 is not in 1 .. 80000"},
+        {"untraced cycles", [](redcode_parameters& p) { p.cycles = 80001; }, parameter_use::battle, ""},
+        {"battle processes", [](redcode_parameters& p) { p.max_processes = (1 << 24) + 1; }, parameter_use::battle,
+         "max processes 16777217 is not in 1 .. 16777216"},
+        {"source processes unbounded", [](redcode_parameters& p) { p.max_processes = 1LL << 40; },
+         parameter_use::source, ""},
+        {"battle max length 0, the first broken limit", [](redcode_parameters& p) { p.max_length = 0; p.min_distance = 0; },
+         parameter_use::battle, "max length 0 is not in 1 .. 65536"},
+    };
+    for (const parameter_case& c : cases) {
+        redcode_parameters p;
+        c.change(p);
+        const status s = check_parameters(p, c.use);
+        EXPECT_EQ(s.message, c.message) << c.name;
+        EXPECT_EQ(s.code, c.message.empty() ? error_code::ok : error_code::bad_parameters) << c.name;
+    }
+}
+
+TEST(RedcodeParameters, PspaceZeroIsTheDefaultForTheCore)
+{
+    redcode_parameters p;
+    EXPECT_EQ(effective_pspace_size(p), 500);
+    p.core_size = 55;  // 5 x 11: no divisor above 16 but itself
+    EXPECT_EQ(effective_pspace_size(p), 1);
+    p.pspace_size = 7;
+    EXPECT_EQ(effective_pspace_size(p), 7);
+    p.pspace_size = 0;
+    p.core_size = 0;
+    EXPECT_EQ(effective_pspace_size(p), 1);
+}
+
+}  // namespace
+}  // namespace redtrace
