@@ -18,6 +18,7 @@
 
 #include <zlib.h>
 
+#include "blockstream/block_format.h"
 #include "blockstream/byte_totals.h"
 #include "fuzz/captured_output.h"
 #include "report/run.h"
@@ -247,9 +248,12 @@ void check_reader(const std::vector<std::string>& paths, const std::vector<std::
                          plain.records.size());
             redtrace::fuzz::fuzz_finding("the reader's records differ from the bytes read plainly", command.output);
         }
-        if (reader.error.has_value() != plain.failed ||
-            (plain.failed && (reader.error->status != plain.status || reader.error->block_code != plain.block_code ||
-                              reader.error->offset != plain.offset))) {
+        const auto same_fault = [&](const redtrace::trace_read_error& error) {
+            const char* block_code = redtrace::block_failure_code(error.code);
+            return static_cast<int>(redtrace::trace_status_of(error.code)) == plain.status &&
+                   (block_code != nullptr ? block_code : "") == plain.block_code && error.offset == plain.offset;
+        };
+        if (reader.error.has_value() != plain.failed || (plain.failed && !same_fault(*reader.error))) {
             std::fprintf(stderr, "file %zu: plain reading %s status %d %s at %llu\n", i,
                          plain.failed ? "fails" : "passes", plain.status, plain.block_code.c_str(),
                          static_cast<unsigned long long>(plain.offset));

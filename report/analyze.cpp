@@ -1,4 +1,5 @@
 // The trace analysis of one file at a time.
+#include "blockstream/block_format.h"
 #include "report/analyze.h"
 
 #include <memory>

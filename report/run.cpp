@@ -1,4 +1,5 @@
 // The trace-report command: the run over every trace file as a value, then the page.
+#include "blockstream/block_format.h"
 #include "report/run.h"
 
 #include <zlib.h>

@@ -1,4 +1,5 @@
 // Reading trace files record by record.
+#include "blockstream/block_format.h"
 #include "tracefile/trace_reader.h"
 
 #include <zlib.h>

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "blockstream/block_format.h"
 #include "report/html_report.h"
 #include "report/trace_run.h"
 #include "tracefile/trace_format.h"

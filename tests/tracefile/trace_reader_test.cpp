@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "blockstream/block_format.h"
 #include "tests/support/trace_bytes.h"
 #include "tracefile/trace_reader.h"
 #include "tracefile/trace_reader_source.h"
