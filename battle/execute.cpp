@@ -1,4 +1,4 @@
-// The dispatch table of execute_instruction: every opcode, modifier and pair of modes compiled apart.
+// The dispatch table of execute_instruction: which instructions get a step per pair of modes.
 #include <array>
 #include <utility>
 
@@ -37,30 +37,73 @@ constexpr unsigned shared_modifier(unsigned opcode, unsigned modifier)
     }
 }
 
-template <std::size_t WORD>
-constexpr execute_step step_for()
+// The instructions warriors spend most of their turns in (by the modifier they act under) get
+// a step compiled for each pair of modes; the rest read their modes at run time. Compiling all
+// of them per pair of modes makes this file too slow to build for what the rare ones gain.
+constexpr bool steps_per_mode(unsigned opcode, unsigned modifier)
 {
-    constexpr unsigned opcode = WORD >> WORD_OPCODE_SHIFT & 31u;
-    constexpr unsigned modifier = WORD >> WORD_MODIFIER_SHIFT & 7u;
-    constexpr unsigned a_mode = WORD >> WORD_A_MODE_SHIFT & 7u;
-    constexpr unsigned b_mode = WORD >> WORD_B_MODE_SHIFT & 7u;
-    if constexpr (opcode < OPCODE_COUNT && modifier < MODIFIER_COUNT) {
-        return &exec_detail::step<opcode, shared_modifier(opcode, modifier), a_mode, b_mode>;
-    } else {
-        return &invalid_step;
+    using namespace exec_detail;
+    switch (opcode) {
+    case OP_DAT: case OP_SPL: case OP_JMP:
+        return true;
+    case OP_MOV:
+        return modifier == MOD_I || modifier == MOD_AB;
+    case OP_ADD:
+        return modifier == MOD_AB || modifier == MOD_F;
+    case OP_DJN:
+        return modifier == MOD_B || modifier == MOD_F;
+    case OP_SEQ: case OP_SNE:
+        return modifier == MOD_I;
+    default:
+        return false;
     }
 }
 
-template <std::size_t... WORDS>
-constexpr std::array<execute_step, sizeof...(WORDS)> make_table(std::index_sequence<WORDS...>)
+constexpr std::uint32_t MODE_PAIRS = 64;  // the low 6 bits of a word: A mode, then B mode
+
+template <unsigned OPCODE, unsigned MODIFIER, std::size_t... MODES>
+constexpr std::array<execute_step, MODE_PAIRS> steps_by_mode(std::index_sequence<MODES...>)
 {
-    return {{step_for<WORDS>()...}};
+    return {{&exec_detail::step<OPCODE, MODIFIER, (MODES & 7u), (MODES >> 3)>...}};
+}
+
+// The steps of one opcode and modifier, indexed by the word's modes.
+template <unsigned OPCODE, unsigned MODIFIER>
+constexpr std::array<execute_step, MODE_PAIRS> steps_of()
+{
+    constexpr unsigned acts_as = shared_modifier(OPCODE, MODIFIER);
+    if constexpr (steps_per_mode(OPCODE, acts_as)) {
+        return steps_by_mode<OPCODE, acts_as>(std::make_index_sequence<MODE_PAIRS>());
+    } else {
+        std::array<execute_step, MODE_PAIRS> steps{};
+        steps.fill(&exec_detail::step_any_modes<OPCODE, acts_as>);
+        return steps;
+    }
+}
+
+template <std::size_t... PAIRS>
+constexpr std::array<std::array<execute_step, MODE_PAIRS>, sizeof...(PAIRS)> make_steps(std::index_sequence<PAIRS...>)
+{
+    return {{steps_of<PAIRS / MODIFIER_COUNT, PAIRS % MODIFIER_COUNT>()...}};
+}
+
+constexpr std::array<execute_step, EXECUTE_TABLE_SIZE> make_table()
+{
+    constexpr auto steps = make_steps(std::make_index_sequence<OPCODE_COUNT * MODIFIER_COUNT>());
+    std::array<execute_step, EXECUTE_TABLE_SIZE> table{};
+    for (std::uint32_t word = 0; word < EXECUTE_TABLE_SIZE; ++word) {
+        const unsigned opcode = word >> WORD_OPCODE_SHIFT & 31u;
+        const unsigned modifier = word >> WORD_MODIFIER_SHIFT & 7u;
+        const bool valid = opcode < OPCODE_COUNT && modifier < MODIFIER_COUNT;
+        table[word] = valid ? steps[opcode * MODIFIER_COUNT + modifier][word % MODE_PAIRS] : &invalid_step;
+    }
+    return table;
 }
 
 }  // namespace
 
 constinit const std::array<execute_step, EXECUTE_TABLE_SIZE> execute_table =
-    make_table(std::make_index_sequence<EXECUTE_TABLE_SIZE>());
+    make_table();
 
 std::uint8_t execute_instruction(battle_core& core, battle_side& side, std::uint32_t pc)
 {

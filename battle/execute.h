@@ -32,9 +32,11 @@ struct battle_side {
 // Returns the executed instruction's exec_code.
 std::uint8_t execute_instruction(battle_core& core, battle_side& side, std::uint32_t pc);
 
-// The precomputed dispatch: one step function per opcode, modifier, A mode and B mode, indexed
-// by the low 14 bits of an instruction word. Words with an opcode above STP or a modifier above
-// I, which checked warriors never hold, index a step that acts as DAT.
+// The precomputed dispatch: the step function of every instruction word, indexed by its low 14
+// bits. The instructions warriors spend most turns in have a step per pair of modes, the rest
+// one step per opcode and modifier that reads the modes from the word. Words with an opcode
+// above STP or a modifier above I, which checked warriors never hold, index a step that acts
+// as DAT.
 using execute_step = std::uint8_t (*)(battle_core& core, battle_side& side, std::uint32_t pc);
 constexpr std::uint32_t EXECUTE_TABLE_SIZE = 1u << 14;
 extern const std::array<execute_step, EXECUTE_TABLE_SIZE> execute_table;

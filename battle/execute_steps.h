@@ -237,6 +237,38 @@ std::uint8_t step(battle_core& core, battle_side& side, std::uint32_t pc)
     return static_cast<std::uint8_t>(ir.word >> WORD_MODIFIER_SHIFT);
 }
 
+// One operand whose mode is read at run time: operand<MODE> chosen by a switch.
+inline std::uint32_t operand_by_mode(unsigned mode, instruction* cells, std::uint32_t n, std::uint32_t pc,
+                                     std::uint32_t value, instruction& reg)
+{
+    switch (mode) {
+    case 0: return operand<0>(cells, n, pc, value, reg);
+    case 1: return operand<1>(cells, n, pc, value, reg);
+    case 2: return operand<2>(cells, n, pc, value, reg);
+    case 3: return operand<3>(cells, n, pc, value, reg);
+    case 4: return operand<4>(cells, n, pc, value, reg);
+    case 5: return operand<5>(cells, n, pc, value, reg);
+    case 6: return operand<6>(cells, n, pc, value, reg);
+    default: return operand<7>(cells, n, pc, value, reg);
+    }
+}
+
+// The step for one opcode and modifier under any modes, read from the word: one compiled
+// function instead of 64, for the instructions warriors seldom spend their turns in.
+template <unsigned OP, unsigned M>
+std::uint8_t step_any_modes(battle_core& core, battle_side& side, std::uint32_t pc)
+{
+    instruction* cells = core.cells.data();
+    const std::uint32_t n = core.size;
+    const instruction ir = cells[pc];
+    instruction air;
+    instruction bir;
+    std::uint32_t a_addr = operand_by_mode(word_a_mode(ir.word), cells, n, pc, ir.a_value, air);
+    std::uint32_t b_addr = operand_by_mode(word_b_mode(ir.word), cells, n, pc, ir.b_value, bir);
+    act<OP, M>(core, side, pc, a_addr, b_addr, air, bir);
+    return static_cast<std::uint8_t>(ir.word >> WORD_MODIFIER_SHIFT);
+}
+
 }  // namespace exec_detail
 
 }  // namespace redtrace
