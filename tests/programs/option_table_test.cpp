@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace redtrace {
@@ -37,18 +38,20 @@ constexpr option_row<sample> TABLE[] = {
 };
 
 struct outcome {
+    std::vector<std::string> words;  // what the record's and the operands' pointers point into
     sample record;
     option_operands operands;
 };
 
 outcome parse(std::vector<std::string> words)
 {
-    words.insert(words.begin(), "sample");
+    outcome result;
+    result.words = std::move(words);
+    result.words.insert(result.words.begin(), "sample");
     std::vector<char*> argv;
-    for (std::string& word : words) {
+    for (std::string& word : result.words) {
         argv.push_back(word.data());
     }
-    outcome result;
     result.operands = parse_options<sample>(static_cast<int>(argv.size()), argv.data(), TABLE, result.record);
     return result;
 }
