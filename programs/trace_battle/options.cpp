@@ -1,145 +1,123 @@
 // Argument parsing of trace-battle.
 #include "programs/trace_battle/options.h"
 
-#include <cstdio>
-#include <string_view>
+#include <cstdint>
 #include <thread>
 
-#include "common/output.h"
 #include "programs/support/command_line.h"
 
 namespace redtrace {
 
-const char TRACE_BATTLE_USAGE[] =
-    "usage: trace-battle [OPTIONS] WARRIOR...\n"
-    "Plays every pairing of two or more warriors (Redcode source files) and prints the scores.\n"
-    "  --out DIR            write warrior k's trace to DIR/K-NAME.trc (DIR is created)\n"
-    "  --rounds N           rounds per pairing (1)\n"
-    "  --core-size N        cells in the core, 1 .. 65536 (8000)\n"
-    "  --cycles N           turns of each warrior before a tie (80000; at most 80000 with --out)\n"
-    "  --max-processes N    processes per warrior (8000)\n"
-    "  --max-length N       instructions per warrior (100)\n"
-    "  --min-distance N     least distance between the warriors' first cells (100)\n"
-    "  --pspace-size N      P-space values per warrior (core size / 16 when 16 divides it)\n"
-    "  --seed N             seed of the placements (20261216)\n"
-    "  --position D         place the second warrior at D in every round\n"
-    "  --threads N          pairings played at once (all cores)\n"
-    "  --load-file          the warriors are load files, read by the loader\n"
-    "  --json               print the results as one JSON object\n"
-    "  --quiet              no progress line on standard error\n"
-    "  -h, --help           print this help\n"
-    "  --version            print the version\n";
+const command_text TRACE_BATTLE_TEXT = {
+    .name = "trace-battle",
+    .summary = "play Redcode warriors against each other and write their traces",
+    .synopsis = "trace-battle [OPTIONS] WARRIOR...",
+    .description = "Plays every pairing of two or more warriors (Redcode source files) and prints the scores.\n",
+    .footer = "",
+    .exit_status = "0 when every pairing was played and the results written, 1 when a warrior could not be\n"
+                   "read or a trace file or the results could not be written (files already under DIR stay\n"
+                   "as they were), 2 after a usage error.\n",
+    .help_column = 23,
+};
 
 namespace {
 
 constexpr char PROGRAM[] = "trace-battle";
 
-constexpr option_spec SPECS[] = {
-    {"--out", 0, true},          {"--rounds", 0, true},     {"--core-size", 0, true},
-    {"--cycles", 0, true},       {"--max-processes", 0, true}, {"--max-length", 0, true},
-    {"--min-distance", 0, true}, {"--pspace-size", 0, true}, {"--seed", 0, true},
-    {"--position", 0, true},     {"--threads", 0, true},    {"--json", 0, false}, {"--load-file", 0, false},
-    {"--quiet", 0, false},       {"--help", 'h', false},    {"--version", 0, false},
-};
+using command = battle_command;
+using parameters = battle_parameters;
 
-bool read_number(const parsed_option& option, std::int64_t low, std::int64_t high, std::int64_t* value,
-                 std::string* error)
+std::string set_out(command& record, const option_value& value)
 {
-    if (parse_integer(option.value, low, high, value)) {
-        return true;
-    }
-    *error = "option '" + std::string(option.name) + "' needs an integer from " + std::to_string(low) + " to " +
-             std::to_string(high) + ", not '" + option.value + "'";
-    return false;
+    record.has_out = true;
+    record.out_dir = value.text;
+    return record.out_dir.empty() ? "option '--out' needs a directory" : "";
 }
+
+std::string set_pspace_size(command& record, const option_value& value)
+{
+    record.parameters.pspace_size = static_cast<std::uint32_t>(value.number);
+    record.pspace_given = true;
+    return {};
+}
+
+std::string set_position(command& record, const option_value& value)
+{
+    record.parameters.position = static_cast<std::uint32_t>(value.number);
+    record.parameters.fixed_position = true;
+    return {};
+}
+
+constexpr option_row<command> TABLE[] = {
+    {{"--out", 0, value_kind::text, "DIR", 0, 0, "write warrior k's trace to DIR/K-NAME.trc (DIR is created)"},
+     set_out},
+    {{"--rounds", 0, value_kind::number, "N", 1, BATTLE_MAX_ROUNDS, "rounds per pairing (1)"},
+     store_number<&command::parameters, &parameters::rounds>},
+    {{"--core-size", 0, value_kind::number, "N", 1, BATTLE_MAX_CORE_SIZE, "cells in the core, 1 .. 65536 (8000)"},
+     store_number<&command::parameters, &parameters::core_size>},
+    {{"--cycles", 0, value_kind::number, "N", 1, BATTLE_MAX_CYCLES,
+      "turns of each warrior before a tie (80000; at most 80000 with --out)"},
+     store_number<&command::parameters, &parameters::cycles>},
+    {{"--max-processes", 0, value_kind::number, "N", 1, BATTLE_MAX_PROCESSES, "processes per warrior (8000)"},
+     store_number<&command::parameters, &parameters::max_processes>},
+    {{"--max-length", 0, value_kind::number, "N", 1, BATTLE_MAX_CORE_SIZE, "instructions per warrior (100)"},
+     store_number<&command::parameters, &parameters::max_length>},
+    {{"--min-distance", 0, value_kind::number, "N", 0, BATTLE_MAX_CORE_SIZE,
+      "least distance between the warriors' first cells (100)"},
+     store_number<&command::parameters, &parameters::min_distance>},
+    {{"--pspace-size", 0, value_kind::number, "N", 1, BATTLE_MAX_CORE_SIZE,
+      "P-space values per warrior (core size / 16 when 16 divides it)"},
+     set_pspace_size},
+    {{"--seed", 0, value_kind::number, "N", 0, INT64_MAX, "seed of the placements (20261216)"},
+     store_number<&command::parameters, &parameters::seed>},
+    {{"--position", 0, value_kind::number, "D", 0, BATTLE_MAX_CORE_SIZE,
+      "place the second warrior at D in every round"},
+     set_position},
+    {{"--threads", 0, value_kind::number, "N", 1, 1024, "pairings played at once (all cores)"},
+     store_number<&command::threads>},
+    {{"--load-file", 0, value_kind::none, "", 0, 0, "the warriors are load files, read by the loader"},
+     store_true<&command::load_file>},
+    {{"--json", 0, value_kind::none, "", 0, 0, "print the results as one JSON object"}, store_true<&command::json>},
+    {{"--quiet", 0, value_kind::none, "", 0, 0, "no progress line on standard error"}, store_true<&command::quiet>},
+    {{"--help", 'h', value_kind::none, "", 0, 0, "print this help"}, store_true<&command::help>},
+    {{"--version", 0, value_kind::none, "", 0, 0, "print the version"}, store_true<&command::version>},
+};
 
 }  // namespace
 
+std::vector<option_doc> trace_battle_option_docs()
+{
+    return option_docs<command>(TABLE);
+}
+
 int parse_battle_command(int argc, char** argv, battle_command& command)
 {
-    command_line line = parse_command_line(argc, argv, SPECS);
-    if (!line.error.empty()) {
-        return usage_error(PROGRAM, line.error, TRACE_BATTLE_USAGE);
-    }
-    battle_parameters& p = command.parameters;
-    bool pspace_given = false;
-    unsigned hardware = std::thread::hardware_concurrency();
+    const std::string usage = format_help(TRACE_BATTLE_TEXT, trace_battle_option_docs());
+    const unsigned hardware = std::thread::hardware_concurrency();
     command.threads = hardware == 0 ? 1 : hardware;
-    std::string error;
-    for (const parsed_option& option : line.options) {
-        std::int64_t v = 0;
-        const std::string_view name = option.name;
-        bool ok = true;
-        if (name == "--out") {
-            command.has_out = true;
-            command.out_dir = option.value;
-            ok = !command.out_dir.empty();
-            error = "option '--out' needs a directory";
-        } else if (name == "--rounds") {
-            ok = read_number(option, 1, LARGEST_ROUNDS, &v, &error);
-            p.rounds = v;
-        } else if (name == "--core-size") {
-            ok = read_number(option, 1, LARGEST_CORE_SIZE, &v, &error);
-            p.core_size = v;
-        } else if (name == "--cycles") {
-            ok = read_number(option, 1, LARGEST_CYCLES, &v, &error);
-            p.cycles = v;
-        } else if (name == "--max-processes") {
-            ok = read_number(option, 1, LARGEST_PLAYED_PROCESSES, &v, &error);
-            p.max_processes = v;
-        } else if (name == "--max-length") {
-            ok = read_number(option, 1, LARGEST_CORE_SIZE, &v, &error);
-            p.max_length = v;
-        } else if (name == "--min-distance") {
-            ok = read_number(option, 0, LARGEST_CORE_SIZE, &v, &error);
-            p.min_distance = v;
-        } else if (name == "--pspace-size") {
-            ok = read_number(option, 1, LARGEST_CORE_SIZE, &v, &error);
-            p.pspace_size = v;
-            pspace_given = true;
-        } else if (name == "--seed") {
-            ok = read_number(option, 0, INT64_MAX, &v, &error);
-            p.seed = static_cast<std::uint64_t>(v);
-        } else if (name == "--position") {
-            ok = read_number(option, 0, LARGEST_CORE_SIZE, &v, &error);
-            p.fixed_position = true;
-            p.position = static_cast<std::uint32_t>(v);
-        } else if (name == "--threads") {
-            ok = read_number(option, 1, 1024, &v, &error);
-            command.threads = static_cast<unsigned>(v);
-        } else if (name == "--load-file") {
-            command.load_file = true;
-        } else if (name == "--json") {
-            command.json = true;
-        } else if (name == "--quiet") {
-            command.quiet = true;
-        } else if (name == "--help") {
-            command.help = true;
-        } else if (name == "--version") {
-            command.version = true;
-        }
-        if (!ok) {
-            return usage_error(PROGRAM, error, TRACE_BATTLE_USAGE);
-        }
+    const option_operands operands = parse_options<battle_command>(argc, argv, TABLE, command);
+    if (!operands.error.empty()) {
+        return usage_error(PROGRAM, operands.error, usage);
     }
     if (command.help) {
-        return print_help(PROGRAM, TRACE_BATTLE_USAGE);
+        return print_help(PROGRAM, usage);
     }
     if (command.version) {
         return print_version(PROGRAM);
     }
-    if (!pspace_given) {
+    battle_parameters& p = command.parameters;
+    if (!command.pspace_given) {
         p.pspace_size = effective_pspace_size(p);
     }
-    if (line.operands.size() < 2) {
-        return usage_error(PROGRAM, "at least two warriors are needed", TRACE_BATTLE_USAGE);
+    if (operands.words.size() < 2) {
+        return usage_error(PROGRAM, "at least two warriors are needed", usage);
     }
-    for (const char* operand : line.operands) {
+    for (const char* operand : operands.words) {
         command.warrior_files.emplace_back(operand);
     }
     status st = check_battle_parameters(p, command.has_out);
     if (!st.ok()) {
-        return usage_error(PROGRAM, st.message, TRACE_BATTLE_USAGE);
+        return usage_error(PROGRAM, st.message, usage);
     }
     return 0;
 }

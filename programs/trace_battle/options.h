@@ -5,13 +5,15 @@
 #include <vector>
 
 #include "battle/battle_parameters.h"
+#include "programs/support/option_table.h"
 
 namespace redtrace {
 
-extern const char TRACE_BATTLE_USAGE[];
+extern const command_text TRACE_BATTLE_TEXT;
 
 struct battle_command {
     battle_parameters parameters;
+    bool pspace_given = false;  // else the P-space size follows the core size
     std::vector<std::string> warrior_files;  // in argument order
     bool has_out = false;
     std::string out_dir;
@@ -22,6 +24,8 @@ struct battle_command {
     bool help = false;
     bool version = false;
 };
+
+std::vector<option_doc> trace_battle_option_docs();
 
 // Parses argv into `command`. Returns 0 to go on, or the exit status after printing: 0 for
 // --help (usage on standard output) and --version, 2 after a usage error (on standard error).

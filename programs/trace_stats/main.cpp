@@ -23,13 +23,14 @@ constexpr const char* PROGRAM_NAME = "trace-stats";
 int main(int argc, char** argv)
 {
     using namespace redtrace;
+    const std::string usage = format_help(TRACE_STATS_TEXT, trace_stats_option_docs());
     stats_options options;
     std::string error = parse_stats_options(argc, argv, options);
     if (!error.empty()) {
-        return usage_error(PROGRAM_NAME, error, TRACE_STATS_USAGE);
+        return usage_error(PROGRAM_NAME, error, usage);
     }
     if (options.help) {
-        return print_help(PROGRAM_NAME, TRACE_STATS_USAGE);
+        return print_help(PROGRAM_NAME, usage);
     }
     if (options.version) {
         return print_version(PROGRAM_NAME);

@@ -1,53 +1,79 @@
 // The command line of trace-stats.
 #include "programs/trace_stats/stats_options.h"
 
-#include <array>
-
-#include "programs/support/command_line.h"
-
 namespace redtrace {
+
+const command_text TRACE_STATS_TEXT = {
+    .name = "trace-stats",
+    .summary = "tallies of a run's trace files as a summary, JSON, CSV or an HTML page",
+    .synopsis = "trace-stats [--json | --csv TABLE | --html] [--] TRACE_FILE...",
+    .description = "Reads and checks the trace files as trace-report does and writes their tallies:\n"
+                   "  (default)    a short plain-text summary\n",
+    .footer = "",
+    .exit_status = "0 when the tallies were written, 1 when a trace file is bad (the file, the offset and\n"
+                   "what is wrong on standard error) or the output could not be written, 2 after a usage\n"
+                   "error.\n",
+    .help_column = 15,
+};
+
+namespace {
+
+// At most one output besides the summary.
+std::string choose(stats_options& options, stats_format format)
+{
+    if (options.format != stats_format::summary) {
+        return "only one of --json, --csv and --html may be given";
+    }
+    options.format = format;
+    return {};
+}
+
+std::string set_json(stats_options& options, const option_value&)
+{
+    return choose(options, stats_format::json);
+}
+
+std::string set_html(stats_options& options, const option_value&)
+{
+    return choose(options, stats_format::html);
+}
+
+std::string set_csv(stats_options& options, const option_value& value)
+{
+    std::string error = choose(options, stats_format::csv);
+    if (!error.empty()) {
+        return error;
+    }
+    std::optional<csv_table> table = csv_table_named(value.text);
+    if (!table) {
+        return "unknown CSV table '" + std::string(value.text) + "' (pairs, opcodes or warriors)";
+    }
+    options.table = *table;
+    return {};
+}
+
+constexpr option_row<stats_options> TABLE[] = {
+    {{"--json", 0, value_kind::none, "", 0, 0, "one JSON document"}, set_json},
+    {{"--csv", 0, value_kind::text, "TABLE", 0, 0, "one CSV table: pairs, opcodes or warriors"}, set_csv},
+    {{"--html", 0, value_kind::none, "", 0, 0, "one self-contained HTML page of pictures"}, set_html},
+    {{"--help", 'h', value_kind::none, "", 0, 0, "show this help"}, store_true<&stats_options::help>},
+    {{"--version", 0, value_kind::none, "", 0, 0, "show the version"}, store_true<&stats_options::version>},
+};
+
+}  // namespace
+
+std::vector<option_doc> trace_stats_option_docs()
+{
+    return option_docs<stats_options>(TABLE);
+}
 
 std::string parse_stats_options(int argc, char** argv, stats_options& options)
 {
-    static constexpr std::array<option_spec, 5> specs = {{
-        {"--json", 0, false},
-        {"--csv", 0, true},
-        {"--html", 0, false},
-        {"--help", 'h', false},
-        {"--version", 0, false},
-    }};
-    command_line line = parse_command_line(argc, argv, specs);
-    if (!line.error.empty()) {
-        return line.error;
+    const option_operands operands = parse_options<stats_options>(argc, argv, TABLE, options);
+    if (!operands.error.empty()) {
+        return operands.error;
     }
-    std::string_view chosen;
-    for (const parsed_option& option : line.options) {
-        if (option.name == "--help") {
-            options.help = true;
-            continue;
-        }
-        if (option.name == "--version") {
-            options.version = true;
-            continue;
-        }
-        if (!chosen.empty()) {
-            return "only one of --json, --csv and --html may be given";
-        }
-        chosen = option.name;
-        if (option.name == "--json") {
-            options.format = stats_format::json;
-        } else if (option.name == "--html") {
-            options.format = stats_format::html;
-        } else {
-            options.format = stats_format::csv;
-            std::optional<csv_table> table = csv_table_named(option.value);
-            if (!table) {
-                return "unknown CSV table '" + std::string(option.value) + "' (pairs, opcodes or warriors)";
-            }
-            options.table = *table;
-        }
-    }
-    options.files = line.operands;
+    options.files = operands.words;
     if (options.files.empty() && !options.help && !options.version) {
         return "no trace files given";
     }

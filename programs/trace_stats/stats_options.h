@@ -2,22 +2,14 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "programs/support/option_table.h"
 #include "stats/stats_csv.h"
 
 namespace redtrace {
 
-constexpr std::string_view TRACE_STATS_USAGE =
-    "usage: trace-stats [--json | --csv TABLE | --html] [--] TRACE_FILE...\n"
-    "Reads and checks the trace files as trace-report does and writes their tallies:\n"
-    "  (default)    a short plain-text summary\n"
-    "  --json       one JSON document\n"
-    "  --csv TABLE  one CSV table: pairs, opcodes or warriors\n"
-    "  --html       one self-contained HTML page of pictures\n"
-    "  -h, --help   show this help\n"
-    "  --version    show the version\n";
+extern const command_text TRACE_STATS_TEXT;
 
 enum class stats_format { summary, json, csv, html };
 
@@ -29,8 +21,10 @@ struct stats_options {
     std::vector<const char*> files;
 };
 
+std::vector<option_doc> trace_stats_option_docs();
+
 // Fills `options` from argv; returns an empty string, or what is wrong for a usage error.
-// --help and --version win over everything else that parses.
+// --help and --version win over a missing file.
 std::string parse_stats_options(int argc, char** argv, stats_options& options);
 
 }  // namespace redtrace

@@ -17,13 +17,14 @@ constexpr const char* PROGRAM = "warrior-asm";
 int main(int argc, char** argv)
 {
     using namespace redtrace;
+    const std::string usage = format_help(WARRIOR_ASM_TEXT, warrior_asm_option_docs());
     warrior_asm_options options;
     const std::string problem = parse_warrior_asm_options(argc, argv, &options);
     if (!problem.empty()) {
-        return usage_error(PROGRAM, problem, WARRIOR_ASM_USAGE);
+        return usage_error(PROGRAM, problem, usage);
     }
     if (options.help) {
-        return print_help(PROGRAM, WARRIOR_ASM_USAGE);
+        return print_help(PROGRAM, usage);
     }
     if (options.version) {
         return print_version(PROGRAM);

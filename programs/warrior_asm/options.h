@@ -2,8 +2,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "assembler/parameters.h"
+#include "programs/support/option_table.h"
 
 namespace redtrace {
 
@@ -14,7 +16,9 @@ struct warrior_asm_options {
     bool version = false;
 };
 
-extern const char* const WARRIOR_ASM_USAGE;
+extern const command_text WARRIOR_ASM_TEXT;
+
+std::vector<option_doc> warrior_asm_option_docs();
 
 // Parses argv; an empty string on success, else the one-line reason for a usage error.
 std::string parse_warrior_asm_options(int argc, char** argv, warrior_asm_options* options);

@@ -51,13 +51,14 @@ int list_warrior(std::span<const redtrace::instruction> code, std::uint32_t star
 int main(int argc, char** argv)
 {
     using namespace redtrace;
+    const std::string usage = format_help(WARRIOR_LIST_TEXT, warrior_list_option_docs());
     warrior_list_options options;
     const std::string problem = parse_warrior_list_options(argc, argv, &options);
     if (!problem.empty()) {
-        return usage_error(PROGRAM, problem, WARRIOR_LIST_USAGE);
+        return usage_error(PROGRAM, problem, usage);
     }
     if (options.help) {
-        return print_help(PROGRAM, WARRIOR_LIST_USAGE);
+        return print_help(PROGRAM, usage);
     }
     if (options.version) {
         return print_version(PROGRAM);

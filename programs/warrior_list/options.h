@@ -3,6 +3,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "programs/support/option_table.h"
 
 namespace redtrace {
 
@@ -18,7 +21,9 @@ struct warrior_list_options {
     const char* path = nullptr;
 };
 
-extern const char* const WARRIOR_LIST_USAGE;
+extern const command_text WARRIOR_LIST_TEXT;
+
+std::vector<option_doc> warrior_list_option_docs();
 
 // Parses argv; an empty string on success, else the one-line reason for a usage error.
 std::string parse_warrior_list_options(int argc, char** argv, warrior_list_options* options);

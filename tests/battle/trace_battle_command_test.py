@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Command tests of trace-battle: the whole road to trace-report, determinism across threads
-and runs, trace files that are replaced only when a run succeeds, exit statuses and JSON.
+and runs, trace files that are replaced only when a run succeeds, exit statuses and JSON. Fixed
+command lines with exact output are command cases in tests/commands/trace-battle.
 
     trace_battle_command_test.py --battle build/.../trace-battle --report build/.../trace-report \
         --warriors examples/warriors
@@ -195,31 +196,7 @@ def main():
                                       check=False)
         check(full_run.returncode == 1 and b"error writing standard output" in full_run.stderr, "/dev/full")
 
-    # Usage: help on standard output, errors on standard error with status 2.
-    helped = run([args.battle, "--help"])
-    check(helped.returncode == 0 and helped.stdout.startswith(b"usage: trace-battle") and helped.stderr == b"",
-          "--help")
-    version = run([args.battle, "--version"])
-    check(version.returncode == 0 and version.stdout.startswith(b"trace-battle "), "--version")
-    usage_cases = [
-        [warriors[0]],
-        ["--rounds", "0", warriors[0], warriors[1]],
-        ["--out", "x", "--cycles", "80001", warriors[0], warriors[1]],
-        ["--position", "50", warriors[0], warriors[1]],
-        ["--position", "7901", warriors[0], warriors[1]],
-        ["--min-distance", "4001", warriors[0], warriors[1]],
-        ["--core-size", "65537", warriors[0], warriors[1]],
-        ["--pspace-size", "8001", warriors[0], warriors[1]],
-        ["--threads", "0", warriors[0], warriors[1]],
-        ["--seed", "-1", warriors[0], warriors[1]],
-        ["--bogus", warriors[0], warriors[1]],
-        ["--json=1", warriors[0], warriors[1]],
-        ["--rounds"],
-    ]
-    for case in usage_cases:
-        used = run([args.battle] + case)
-        check(used.returncode == 2 and b"usage: trace-battle" in used.stderr and used.stdout == b"",
-              "usage error %r: %r" % (case, used.stderr))
+    # Help, version and usage errors are command cases in tests/commands/trace-battle.
     untraced = run([args.battle, "--load-file", "--cycles", "100000", "--rounds", "1", warriors[0], warriors[0]])
     check(untraced.returncode == 0, "more than 80000 cycles without --out")
 

@@ -54,9 +54,9 @@ TEST(TraceRun, PageFromTheValueEqualsTheCommandsGoldenPage)
 {
     const std::string source = REDTRACE_SOURCE_DIR;
     const fixture_set sets[] = {
-        {"examples/traces", {"w0_imp.trc", "w1_dwarf.trc", "w2_counter.trc", "w3_paper.trc"}, "trace_report_examples"},
-        {"tests/golden/fixtures", {"w0.trc", "w1.trc"}, "trace_report_two_warriors"},
-        {"tests/golden/fixtures", {}, "trace_report_no_arguments"},
+        {"examples/traces", {"w0_imp.trc", "w1_dwarf.trc", "w2_counter.trc", "w3_paper.trc"}, "pages/examples"},
+        {"tests/commands/fixtures", {"w0.trc", "w1.trc"}, "pages/two_warriors"},
+        {"tests/commands/fixtures", {}, "pages/no_arguments"},
     };
     for (const fixture_set& set : sets) {
         SCOPED_TRACE(set.golden);
@@ -66,7 +66,7 @@ TEST(TraceRun, PageFromTheValueEqualsTheCommandsGoldenPage)
         }
         trace_run run = run_paths(paths);
         ASSERT_FALSE(run.failure.has_value()) << run.failure->message;
-        EXPECT_EQ(page_of(run, set.names), test::read_file(source + "/tests/golden/" + set.golden + ".out"));
+        EXPECT_EQ(page_of(run, set.names), test::read_file(source + "/tests/commands/trace-report/" + set.golden + ".out"));
 
         // Each file's own header and count; the counts add up to the run's.
         ASSERT_EQ(run.files.size(), set.names.size());

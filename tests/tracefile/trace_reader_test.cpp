@@ -5,9 +5,9 @@
 #include <zlib.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -174,21 +174,31 @@ std::string as_command_prints(const trace_read_error& error, const std::string& 
     }
 }
 
-// Every trace-report golden case over the fixtures, read through the reader in argument
+// Every trace-report command case over the fixtures, read through the reader in argument
 // order with the number of files as the bound: a failing case fails at the same file with the
 // same diagnostic, byte for byte; a good one counts as many instructions as its page shows.
-TEST(TraceReader, AgreesWithTheCommandOnEveryGoldenCase)
+TEST(TraceReader, AgreesWithTheCommandOnEveryFixtureCase)
 {
-    const std::string golden = std::string(REDTRACE_SOURCE_DIR) + "/tests/golden/";
-    std::string cases = test::read_file(golden + "CMakeLists.txt");
-    std::regex line("\"(trace_report_\\w+)\\|([01])\\|([^\"]*)\"");
+    const std::string source = std::string(REDTRACE_SOURCE_DIR) + "/";
+    const std::string fixtures = source + "tests/commands/fixtures/";
     int seen = 0;
-    for (std::sregex_iterator it(cases.begin(), cases.end(), line), end; it != end; ++it) {
-        std::string name = (*it)[1];
-        bool fails = (*it)[2] == "1";
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(source + "tests/commands/trace-report")) {
+        const std::filesystem::path& path = entry.path();
+        std::filesystem::path cwd = path;
+        cwd.replace_extension(".cwd");
+        std::filesystem::path full = path;
+        full.replace_extension(".full");
+        if (path.extension() != ".args" || !std::filesystem::exists(cwd) || std::filesystem::exists(full) ||
+            test::read_file(cwd.string()) != "tests/commands/fixtures\n") {
+            continue;
+        }
+        std::string base = path.string();
+        base.resize(base.size() - 5);
+        const std::string name = base;
+        const bool fails = test::read_file(base + ".status") != "0\n";
         std::vector<std::string> labels;
-        std::stringstream args((*it)[3].str());
-        for (std::string label; std::getline(args, label, ',');) {
+        std::stringstream args(test::read_file(path.string()));
+        for (std::string label; std::getline(args, label);) {
             labels.push_back(label);
         }
         SCOPED_TRACE(name);
@@ -198,7 +208,7 @@ TEST(TraceReader, AgreesWithTheCommandOnEveryGoldenCase)
         std::string label;
         std::uint64_t instructions = 0;
         for (const std::string& each : labels) {
-            read_result result = read_all(reader, golden + "fixtures/" + each, static_cast<std::uint32_t>(labels.size()));
+            read_result result = read_all(reader, fixtures + each, static_cast<std::uint32_t>(labels.size()));
             for (const bytes& codes : result.codes) {
                 instructions += codes.size();
             }
@@ -208,12 +218,12 @@ TEST(TraceReader, AgreesWithTheCommandOnEveryGoldenCase)
                 break;
             }
         }
-        std::string out = test::read_file(golden + name + ".out");
-        std::string err = test::read_file(golden + name + ".err");
+        std::string out = test::read_file(base + ".out");
+        std::string err = test::read_file(base + ".err");
         if (fails) {
             ASSERT_TRUE(error.has_value());
             EXPECT_EQ(as_command_prints(*error, label), block_failure_code(error->code) == nullptr ? out : err);
-            EXPECT_EQ(error->file, golden + "fixtures/" + label);
+            EXPECT_EQ(error->file, fixtures + label);
         } else {
             EXPECT_FALSE(error.has_value()) << error->message;
             EXPECT_NE(out.find("<th># instructions</th><td>" + std::to_string(instructions) + "</td>"), std::string::npos);
