@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "assembler/expression.h"
+#include "assembler/source_lines.h"
 #include "assembler/source_token.h"
 #include "common/names.h"
 
@@ -18,11 +19,6 @@ namespace redtrace {
 namespace {
 
 constexpr std::size_t EXTRA_EXPANDED_BYTES = 16u << 20;  // bytes FOR copies may add to the source's own
-
-struct source_line {
-    std::string_view text;  // without its newline and a carriage return before it
-    int number;             // 1-based line number in the file
-};
 
 // A statement's operand as written: its mode and the text of its expression.
 struct operand_text {
@@ -144,37 +140,6 @@ std::string one_line_text(std::string_view text)
         }
     }
     return std::string(trim(line));
-}
-
-bool is_redcode_line(std::string_view text)
-{
-    return text.size() >= 8 && text[0] == ';' && (text[1] == 'r' || text[1] == 'R') &&
-           equal_ignoring_case(text.substr(0, 8), ";redcode");
-}
-
-// The lines that are read: between the first ;redcode line and the next when there is one.
-std::vector<source_line> split_lines(std::string_view source)
-{
-    std::vector<source_line> lines;
-    int number = 0;
-    for (std::size_t at = 0; at < source.size();) {
-        std::size_t end = source.find('\n', at);
-        if (end == std::string_view::npos) {
-            end = source.size();
-        }
-        std::string_view text = source.substr(at, end - at);
-        if (!text.empty() && text.back() == '\r') {
-            text.remove_suffix(1);
-        }
-        lines.push_back({text, ++number});
-        at = end + 1;
-    }
-    const auto first = std::find_if(lines.begin(), lines.end(), [](const source_line& l) { return is_redcode_line(l.text); });
-    if (first == lines.end()) {
-        return lines;
-    }
-    const auto next = std::find_if(first + 1, lines.end(), [](const source_line& l) { return is_redcode_line(l.text); });
-    return std::vector<source_line>(first, next);
 }
 
 // The first keyword of a line after its labels, unsubstituted: how FOR blocks nest.
