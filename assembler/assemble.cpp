@@ -12,6 +12,7 @@
 #include "assembler/expression.h"
 #include "assembler/source_lines.h"
 #include "assembler/source_token.h"
+#include "assembler/source_words.h"
 #include "common/names.h"
 
 namespace redtrace {
@@ -342,46 +343,24 @@ std::string assembler::substitute_counters(std::string_view text) const
     };
     std::string out;
     out.reserve(text.size());
-    char previous = '\0';  // the last character that is not a blank
-    for (std::size_t i = 0; i < text.size();) {
-        const char c = text[i];
-        if (c == '&' && i + 1 < text.size() && text[i + 1] == '&') {
-            out += "&&";
-            i += 2;
-            previous = '&';
+    std::size_t copied = 0;  // text before this is in `out`
+    for (source_word word = next_source_word(text, 0); word.begin < text.size();
+         word = next_source_word(text, word.end)) {
+        const counter* found = word.after_dot ? nullptr : find_counter(text.substr(word.begin, word.end - word.begin));
+        if (found == nullptr) {
             continue;
         }
-        if (c == '&' && i + 1 < text.size() && is_word_start(text[i + 1])) {
-            std::size_t j = i + 1;
-            while (j < text.size() && is_word_char(text[j])) {
-                ++j;
-            }
-            if (const counter* found = find_counter(text.substr(i + 1, j - i - 1))) {
-                const std::string digits = std::to_string(found->value);
-                out += digits.size() < 2 ? "0" + digits : digits;
-                i = j;
-                previous = '0';
-                continue;
-            }
+        const std::string digits = std::to_string(found->value);
+        if (word.after_ampersand) {
+            out.append(text.substr(copied, word.begin - 1 - copied));
+            out += digits.size() < 2 ? "0" + digits : digits;
+        } else {
+            out.append(text.substr(copied, word.begin - copied));
+            out += digits;
         }
-        if (is_word_start(c) && (i == 0 || !is_word_char(text[i - 1]))) {
-            std::size_t j = i;
-            while (j < text.size() && is_word_char(text[j])) {
-                ++j;
-            }
-            const std::string_view word = text.substr(i, j - i);
-            const counter* found = previous == '.' ? nullptr : find_counter(word);
-            out += found != nullptr ? std::to_string(found->value) : std::string(word);
-            i = j;
-            previous = 'a';
-            continue;
-        }
-        out += c;
-        if (c != ' ' && c != '\t') {
-            previous = c;
-        }
-        ++i;
+        copied = word.end;
     }
+    out.append(text.substr(copied));
     return out;
 }
 
@@ -390,48 +369,41 @@ std::string assembler::substitute_counters(std::string_view text) const
 bool assembler::substitute_equs(std::string_view text, std::string& out, int depth, std::vector<std::string>& active,
                                 std::size_t limit, int line)
 {
-    char previous = '\0';
-    for (std::size_t i = 0; i < text.size();) {
-        const char c = text[i];
-        if (is_word_start(c) && (i == 0 || !is_word_char(text[i - 1]))) {
-            std::size_t j = i;
-            while (j < text.size() && is_word_char(text[j])) {
-                ++j;
-            }
-            const std::string word(text.substr(i, j - i));
-            const auto found = previous == '.' ? equs.end() : equs.find(word);
-            if (found == equs.end()) {
-                out += word;
-            } else {
-                if (depth == 0) {
-                    note_equ_use(line, word, found->second.line);
-                }
-                if (std::find(active.begin(), active.end(), word) != active.end() || depth >= MAX_SUBSTITUTION_DEPTH) {
-                    error(line, "EQU recursion: '" + word + "' stands in its own text");
-                    return false;
-                }
-                active.push_back(word);
-                const bool ok = substitute_equs(found->second.text, out, depth + 1, active, limit, line);
-                active.pop_back();
-                if (!ok) {
-                    return false;
-                }
-            }
-            i = j;
-            previous = 'a';
+    std::size_t copied = 0;  // text before this is in `out`
+    for (source_word word = next_source_word(text, 0);; word = next_source_word(text, word.end)) {
+        out.append(text.substr(copied, word.begin - copied));
+        if (out.size() > limit) {
+            error(line, "line too long after EQU substitution");
+            return false;
+        }
+        if (word.begin == text.size()) {
+            return true;
+        }
+        copied = word.end;
+        const std::string word_text(text.substr(word.begin, word.end - word.begin));
+        const auto found = word.after_dot ? equs.end() : equs.find(word_text);
+        if (found == equs.end()) {
+            out += word_text;
         } else {
-            out += c;
-            if (c != ' ' && c != '\t') {
-                previous = c;
+            if (depth == 0) {
+                note_equ_use(line, word_text, found->second.line);
             }
-            ++i;
+            if (std::find(active.begin(), active.end(), word_text) != active.end() || depth >= MAX_SUBSTITUTION_DEPTH) {
+                error(line, "EQU recursion: '" + word_text + "' stands in its own text");
+                return false;
+            }
+            active.push_back(word_text);
+            const bool ok = substitute_equs(found->second.text, out, depth + 1, active, limit, line);
+            active.pop_back();
+            if (!ok) {
+                return false;
+            }
         }
         if (out.size() > limit) {
             error(line, "line too long after EQU substitution");
             return false;
         }
     }
-    return true;
 }
 
 void assembler::define_label(const std::string& label, std::uint32_t index, int line)
