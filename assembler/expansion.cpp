@@ -58,7 +58,7 @@ namespace {
 
 // substitute_equs at `depth` EQU texts down, inside the texts of the names in `active`.
 bool substitute_within(std::string_view text, const equ_table& equs, std::size_t limit, int depth,
-                       std::vector<std::string_view>& active, std::string& out, std::vector<equ_use>& uses,
+                       std::vector<std::string_view>& active, std::string& out, equ_use_notes& notes, int line,
                        std::string* error)
 {
     std::size_t copied = 0;  // text before this is in `out`
@@ -78,14 +78,14 @@ bool substitute_within(std::string_view text, const equ_table& equs, std::size_t
             out += word_text;
         } else {
             if (depth == 0) {
-                note_equ_use(uses, {word_text, found->second.line});
+                note_equ_use(notes[line], {word_text, found->second.line});
             }
             if (std::find(active.begin(), active.end(), word_text) != active.end() || depth >= MAX_SUBSTITUTION_DEPTH) {
                 *error = "EQU recursion: '" + word_text + "' stands in its own text";
                 return false;
             }
             active.push_back(found->first);
-            const bool ok = substitute_within(found->second.text, equs, limit, depth + 1, active, out, uses, error);
+            const bool ok = substitute_within(found->second.text, equs, limit, depth + 1, active, out, notes, line, error);
             active.pop_back();
             if (!ok) {
                 return false;
@@ -101,10 +101,10 @@ bool substitute_within(std::string_view text, const equ_table& equs, std::size_t
 }  // namespace
 
 bool substitute_equs(std::string_view text, const equ_table& equs, std::size_t limit, std::string& out,
-                     std::vector<equ_use>& uses, std::string* error)
+                     equ_use_notes& notes, int line, std::string* error)
 {
     std::vector<std::string_view> active;
-    return substitute_within(text, equs, limit, 0, active, out, uses, error);
+    return substitute_within(text, equs, limit, 0, active, out, notes, line, error);
 }
 
 bool read_equ_line(std::string_view code, int line, const assembly_parameters& parameters, equ_table& equs,

@@ -47,11 +47,14 @@ struct equ_use {
 // Adds `use` to `uses` unless it is there already or `uses` holds MAX_EQU_NOTES.
 void note_equ_use(std::vector<equ_use>& uses, const equ_use& use);
 
+// For each line that used EQU names: the names and the lines that define them, in order.
+using equ_use_notes = std::unordered_map<int, std::vector<equ_use>>;
+
 // Appends `text` to `out` with every EQU name replaced by its text, again and again inside that
-// text; notes in `uses` the names `text` itself holds. False after an error, with the message in
+// text; notes in `notes[line]` the names `text` itself holds. False after an error, with the message in
 // `*error`: a name inside its own text, or `out` beyond `limit` bytes.
 bool substitute_equs(std::string_view text, const equ_table& equs, std::size_t limit, std::string& out,
-                     std::vector<equ_use>& uses, std::string* error);
+                     equ_use_notes& notes, int line, std::string* error);
 
 // Takes `code` (a line's code, counters put in) when it is "NAME EQU TEXT", or "EQU TEXT"
 // extending the NAME just defined, and returns true; `*error` is then empty or what is wrong.

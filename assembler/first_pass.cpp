@@ -263,15 +263,8 @@ std::size_t read_line(reader& r, std::size_t i)
     }
 
     std::string substituted;
-    std::vector<equ_use> used;
     const bool substituted_ok = substitute_equs(code_text, r.pass.equs, code_text.size() + MAX_SUBSTITUTED_LINE,
-                                                substituted, used, &message);
-    if (!used.empty()) {
-        std::vector<equ_use>& noted = r.pass.equ_uses[source.number];
-        for (const equ_use& use : used) {
-            note_equ_use(noted, use);
-        }
-    }
+                                                substituted, r.pass.equ_uses, source.number, &message);
     if (!substituted_ok) {
         error(r, source.number, std::move(message));
         return i + 1;

@@ -54,7 +54,7 @@ struct first_pass {
     std::string author;
     equ_table equs;
     // For each line that used EQU names: the names and the lines that define them, in order.
-    std::unordered_map<int, std::vector<equ_use>> equ_uses;
+    equ_use_notes equ_uses;
     int last_line = 0;  // the last line read
 };
 

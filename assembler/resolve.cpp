@@ -106,16 +106,9 @@ void check_assertions(first_pass& pass, const name_scope& scope)
 {
     for (const deferred_expression& assertion : pass.asserts) {
         std::string substituted;
-        std::vector<equ_use> used;
         std::string message;
-        const bool ok = substitute_equs(assertion.expression, pass.equs,
-                                        assertion.expression.size() + MAX_SUBSTITUTED_LINE, substituted, used, &message);
-        if (!used.empty()) {
-            std::vector<equ_use>& noted = pass.equ_uses[assertion.line];
-            for (const equ_use& use : used) {
-                note_equ_use(noted, use);
-            }
-        }
+        const bool ok = substitute_equs(assertion.expression, pass.equs, assertion.expression.size() + MAX_SUBSTITUTED_LINE,
+                                        substituted, pass.equ_uses, assertion.line, &message);
         if (!ok) {
             add_error(pass.errors, assertion.line, std::move(message));
             continue;
