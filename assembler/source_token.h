@@ -30,6 +30,24 @@ source_token next_source_token(std::string_view line, std::size_t& at);
 // line".
 std::string describe_token(const source_token& token);
 
+// `text` without the blanks, tabs, vertical tabs, form feeds and carriage returns around it.
+constexpr std::string_view trim_blanks(std::string_view text)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r'; };
+    while (!text.empty() && blank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && blank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+constexpr bool is_punctuation(const source_token& token, std::string_view text)
+{
+    return token.kind == source_token_kind::punctuation && token.text == text;
+}
+
 constexpr bool is_word_start(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 constexpr bool is_word_char(char c) { return is_word_start(c) || (c >= '0' && c <= '9'); }
 
