@@ -9,6 +9,7 @@
 #include "battle/tournament.h"
 #include "common/output.h"
 #include "programs/support/failure.h"
+#include "programs/trace_battle/interrupt_cleanup.h"
 #include "programs/trace_battle/load.h"
 #include "programs/trace_battle/options.h"
 #include "programs/trace_battle/results.h"
@@ -68,8 +69,12 @@ int main(int argc, char** argv)
     }
 
     trace_file_set traces;
+    interrupt_cleanup on_interrupt;  // armed before the files exist and before any worker thread starts
     if (command.has_out) {
-        status opened = trace_files_open(traces, command.out_dir, command.warrior_files);
+        status opened = interrupt_cleanup_arm(on_interrupt, traces);
+        if (opened.ok()) {
+            opened = trace_files_open(traces, command.out_dir, command.warrior_files);
+        }
         if (!opened.ok()) {
             return report_failure(PROGRAM, opened);
         }

@@ -1,6 +1,8 @@
 // Trace files under temporary names until the whole run has succeeded.
 #include "programs/trace_battle/trace_files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +11,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "tracefile/trace_writer.h"
+
 namespace redtrace {
 
 namespace {
@@ -16,6 +20,78 @@ namespace {
 std::string stem_of(const std::string& path)
 {
     return std::filesystem::path(path).stem().string();
+}
+
+status write_failure(const std::string& final_path, int error)
+{
+    return status_error(error_code::output_files, "cannot write trace " + final_path + ": " + std::strerror(error));
+}
+
+bool write_all(int fd, std::span<const unsigned char> bytes)
+{
+    while (!bytes.empty()) {
+        ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+// Appends warrior k's waiting records and then `more` to its temporary file, which is open only
+// for this call, and empties the waiting records.
+status append_pending(trace_file_set& set, std::size_t k, std::span<const unsigned char> more)
+{
+    std::vector<unsigned char> waiting;
+    waiting.swap(set.pending[k]);  // also gives the memory back: most warriors wait long for more
+    set.pending_bytes -= waiting.size();
+    if (waiting.empty() && more.empty()) {
+        return status_ok();
+    }
+    int fd = ::open(set.temporary_paths[k].c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0) {
+        return write_failure(set.final_paths[k], errno);
+    }
+    bool written = write_all(fd, waiting) && write_all(fd, more);
+    int error = errno;
+    if (::close(fd) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    return written ? status_ok() : write_failure(set.final_paths[k], error);
+}
+
+status append_all_pending(trace_file_set& set)
+{
+    for (std::size_t k = 0; k < set.pending.size(); ++k) {
+        status appended = append_pending(set, k, {});
+        if (!appended.ok()) {
+            return appended;
+        }
+    }
+    return status_ok();
+}
+
+status discarded_failure()
+{
+    return status_error(error_code::output_files, "the trace files of this run were discarded");
+}
+
+void discard_locked(trace_file_set& set)
+{
+    if (set.discarded) {
+        return;
+    }
+    set.discarded = true;
+    for (const std::string& path : set.temporary_paths) {
+        ::unlink(path.c_str());
+    }
+    set.pending.clear();
+    set.pending_bytes = 0;
 }
 
 }  // namespace
@@ -34,6 +110,7 @@ std::vector<std::string> trace_file_names(const std::string& dir, std::span<cons
 
 status trace_files_open(trace_file_set& set, const std::string& dir, std::span<const std::string> warrior_files)
 {
+    std::lock_guard guard(set.lock);
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec || !std::filesystem::is_directory(dir)) {
@@ -47,15 +124,25 @@ status trace_files_open(trace_file_set& set, const std::string& dir, std::span<c
             return status_error(error_code::output_files, "cannot write trace " + path + ": not a regular file");
         }
     }
-    const std::string suffix = ".tmp" + std::to_string(static_cast<long>(getpid()));
-    set.writers.resize(set.final_paths.size());
+    // Every name is known before the first file is made, so a cleanup at any moment finds them all.
+    const std::string pid = std::to_string(static_cast<long>(getpid()));
+    for (const std::string& path : set.final_paths) {
+        set.temporary_paths.push_back(path + ".tmp" + pid);
+        set.backup_paths.push_back(path + ".old" + pid);
+    }
+    set.pending.resize(set.final_paths.size());
     for (std::size_t k = 0; k < set.final_paths.size(); ++k) {
-        set.temporary_paths.push_back(set.final_paths[k] + suffix);
-        status opened = trace_writer_open(set.writers[k], set.temporary_paths.back().c_str(),
-                                          static_cast<std::uint32_t>(k));
-        if (!opened.ok()) {
-            trace_files_discard(set);
-            return opened;
+        trace_writer header;
+        status created = trace_writer_open(header, set.temporary_paths[k].c_str(), static_cast<std::uint32_t>(k));
+        if (header.file != nullptr) {
+            status closed = trace_writer_close(header);
+            if (created.ok()) {
+                created = closed;
+            }
+        }
+        if (!created.ok()) {
+            discard_locked(set);
+            return created;
         }
     }
     return status_ok();
@@ -63,47 +150,89 @@ status trace_files_open(trace_file_set& set, const std::string& dir, std::span<c
 
 status trace_files_write(trace_file_set& set, std::size_t k, std::span<const unsigned char> records)
 {
-    return trace_writer_write_encoded(set.writers[k], records);
+    std::lock_guard guard(set.lock);
+    if (set.discarded) {
+        return discarded_failure();
+    }
+    std::vector<unsigned char>& waiting = set.pending[k];
+    if (waiting.size() + records.size() > set.pending_per_file_limit) {
+        return append_pending(set, k, records);
+    }
+    waiting.insert(waiting.end(), records.begin(), records.end());
+    set.pending_bytes += records.size();
+    return set.pending_bytes > set.pending_total_limit ? append_all_pending(set) : status_ok();
 }
 
 status trace_files_commit(trace_file_set& set)
 {
-    status failure;
-    for (trace_writer& writer : set.writers) {
-        status closed = trace_writer_close(writer);
-        if (failure.ok() && !closed.ok()) {
-            failure = closed;
+    std::lock_guard guard(set.lock);
+    if (set.discarded) {
+        return discarded_failure();
+    }
+    status failure = append_all_pending(set);
+    if (!failure.ok()) {
+        discard_locked(set);
+        return failure;
+    }
+
+    // A previous run's file is kept under its backup name until all new files are in place. A
+    // hard link leaves the final name holding the old file meanwhile; a file system without
+    // links gets the file moved instead, and its final name is empty until the new file comes.
+    enum class backup { none, linked, moved };
+    const std::size_t n = set.final_paths.size();
+    std::vector<backup> backups(n, backup::none);
+    for (std::size_t k = 0; k < n && failure.ok(); ++k) {
+        struct stat st {};
+        if (::lstat(set.final_paths[k].c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            continue;  // nothing to keep; a directory put there since the start fails the rename below
+        }
+        const char* kept = set.backup_paths[k].c_str();
+        ::unlink(kept);  // a leftover of an earlier process with the same id
+        if (::link(set.final_paths[k].c_str(), kept) == 0) {
+            backups[k] = backup::linked;
+        } else if (std::rename(set.final_paths[k].c_str(), kept) == 0) {
+            backups[k] = backup::moved;
+        } else {
+            failure = write_failure(set.final_paths[k], errno);
         }
     }
     std::size_t renamed = 0;
-    for (; failure.ok() && renamed < set.final_paths.size(); ++renamed) {
+    for (; failure.ok() && renamed < n; ++renamed) {
         if (std::rename(set.temporary_paths[renamed].c_str(), set.final_paths[renamed].c_str()) != 0) {
-            failure = status_error(error_code::output_files, "cannot write trace " + set.final_paths[renamed] + ": " +
-                                                          std::strerror(errno));
+            failure = write_failure(set.final_paths[renamed], errno);
             break;
         }
     }
-    if (!failure.ok()) {
-        for (std::size_t k = 0; k < renamed; ++k) {
-            std::remove(set.final_paths[k].c_str());
+
+    for (std::size_t k = 0; k < n; ++k) {
+        const char* final_path = set.final_paths[k].c_str();
+        const char* kept = set.backup_paths[k].c_str();
+        if (failure.ok()) {
+            if (backups[k] != backup::none) {
+                ::unlink(kept);
+            }
+            continue;
         }
-        for (std::size_t k = renamed; k < set.temporary_paths.size(); ++k) {
-            std::remove(set.temporary_paths[k].c_str());
+        if (backups[k] == backup::moved || (backups[k] == backup::linked && k < renamed)) {
+            std::rename(kept, final_path);
+        } else if (backups[k] == backup::linked) {
+            ::unlink(kept);
+        } else if (k < renamed) {
+            ::unlink(final_path);
+        }
+        if (k >= renamed) {
+            ::unlink(set.temporary_paths[k].c_str());
         }
     }
-    set.temporary_paths.clear();
+    // Whatever happened, no temporary file is left to remove.
+    set.discarded = true;
     return failure;
 }
 
 void trace_files_discard(trace_file_set& set)
 {
-    for (trace_writer& writer : set.writers) {
-        (void)trace_writer_close(writer);
-    }
-    for (const std::string& path : set.temporary_paths) {
-        std::remove(path.c_str());
-    }
-    set.temporary_paths.clear();
+    std::lock_guard guard(set.lock);
+    discard_locked(set);
 }
 
 }  // namespace redtrace

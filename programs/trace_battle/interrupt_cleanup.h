@@ -1,0 +1,41 @@
+// Ends a traced run on SIGINT, SIGTERM or SIGHUP without leaving its temporary trace files.
+#pragma once
+
+#include <signal.h>
+
+#include <mutex>
+#include <thread>
+
+#include "common/status.h"
+#include "programs/trace_battle/trace_files.h"
+
+namespace redtrace {
+
+// While armed, the three signals are blocked on every thread of the process (worker threads
+// inherit the mask of the thread that starts them, so arm before anything else starts one)
+// and one waiting thread takes them with sigwait. There is no signal handler: the waiting
+// thread is an ordinary thread and may lock, remove files and exit. A signal the process was
+// started ignoring stays ignored.
+struct interrupt_cleanup {
+    trace_file_set* set = nullptr;
+    sigset_t signals{};
+    sigset_t previous_mask{};
+    std::thread waiter;
+    std::mutex lock;
+    bool stopping = false;
+
+    interrupt_cleanup() = default;
+    interrupt_cleanup(const interrupt_cleanup&) = delete;
+    interrupt_cleanup& operator=(const interrupt_cleanup&) = delete;
+    ~interrupt_cleanup();  // disarms
+};
+
+// Arms the cleanup for `set`: on the first signal its temporary files are removed (waiting for
+// a file operation under way to finish) and the process exits with 128 + the signal's number;
+// a second signal meanwhile ends the process at once, by the signal's default action.
+status interrupt_cleanup_arm(interrupt_cleanup& cleanup, trace_file_set& set);
+
+// Stops the waiting thread and unblocks the signals again. Does nothing when not armed.
+void interrupt_cleanup_disarm(interrupt_cleanup& cleanup);
+
+}  // namespace redtrace
