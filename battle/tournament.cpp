@@ -63,7 +63,7 @@ void play_pairing(shared_state& s, pairing_workspace& ws, std::uint64_t index)
     pairing_result result = run_pairing(ws, *s.parameters, s.warriors[i], i, s.warriors[j], j, index,
                                         s.traced ? &observer : nullptr);
     if (!s.traced) {
-        s.rounds_done.fetch_add(s.parameters->rounds, std::memory_order_relaxed);
+        s.rounds_done.fetch_add(static_cast<std::uint64_t>(s.parameters->rounds), std::memory_order_relaxed);
     }
     std::lock_guard lock(s.mutex);
     pairing_slot& slot = s.slots[index];

@@ -84,9 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     p.pspace_size = 1 + pspace % p.core_size;
     p.fixed_position = (flags & 1) != 0;
-    p.position = p.min_distance + (pspace % (p.core_size - 2 * p.min_distance + 1));
-    redtrace::redcode_warrior a = read_warrior(in, length_a, p.core_size);
-    redtrace::redcode_warrior b = read_warrior(in, length_b, p.core_size);
+    p.position = static_cast<std::uint32_t>(p.min_distance + (pspace % (p.core_size - 2 * p.min_distance + 1)));
+    redtrace::redcode_warrior a = read_warrior(in, length_a, static_cast<std::uint32_t>(p.core_size));
+    redtrace::redcode_warrior b = read_warrior(in, length_b, static_cast<std::uint32_t>(p.core_size));
     a.has_pin = (flags & 2) != 0;
     a.pin = 1;
     b.has_pin = (flags & 12) != 0;

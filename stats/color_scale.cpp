@@ -54,7 +54,7 @@ std::string color_of_class(unsigned klass)
     double fraction = position - static_cast<double>(low);
     char text[8];
     int channel[3];
-    for (int i = 0; i < 3; ++i) {
+    for (std::size_t i = 0; i < 3; ++i) {
         channel[i] = static_cast<int>(std::lround(STOPS[low][i] + fraction * (STOPS[low + 1][i] - STOPS[low][i])));
     }
     std::snprintf(text, sizeof text, "#%02x%02x%02x", channel[0], channel[1], channel[2]);

@@ -39,7 +39,7 @@ std::string short_label(const std::vector<warrior_row>& rows, const heat_map_gri
 
 void put_labels(text_out& out, const std::vector<warrior_row>& rows, const heat_map_grid& grid)
 {
-    double font = std::min(11.0, std::max(grid.cell * grid.label_step - 1, 6.0));
+    double font = std::min(11.0, std::max(grid.cell * static_cast<double>(grid.label_step) - 1, 6.0));
     text_put(out, "<g class=\"labels\" font-size=\"");
     svg_put_number(out, font);
     text_put(out, "\">\n");

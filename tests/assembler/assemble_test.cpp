@@ -148,7 +148,7 @@ TEST_P(SourceCase, AssemblesToLoadFileRecord)
 }
 
 INSTANTIATE_TEST_SUITE_P(Assembler, SourceCase, testing::ValuesIn(SOURCE_CASES),
-                         [](const auto& info) { return std::string(info.param.fault); });
+                         [](const auto& param_info) { return std::string(param_info.param.fault); });
 
 TEST(Assembler, NameAndAuthorLastOneTrimmed)
 {
@@ -279,7 +279,7 @@ TEST_P(BadCase, FailsWithExactMessages)
 }
 
 INSTANTIATE_TEST_SUITE_P(Assembler, BadCase, testing::ValuesIn(BAD_CASES),
-                         [](const auto& info) { return std::string(info.param.fault); });
+                         [](const auto& param_info) { return std::string(param_info.param.fault); });
 
 TEST(Assembler, ErrorsStopAtLimit)
 {

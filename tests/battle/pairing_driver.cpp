@@ -103,7 +103,7 @@ int main()
         // first k rounds played alone give the tally after round k - 1, so the tallies of each
         // longer prefix show every round's winner and executed count.
         redtrace::pairing_result before;
-        const std::uint32_t rounds = p.rounds;
+        const auto rounds = static_cast<std::uint32_t>(p.rounds);
         for (std::uint32_t k = 1; k <= rounds; ++k) {
             p.rounds = k;
             const redtrace::pairing_result after = redtrace::run_pairing(ws, p, a, 0, b, 1, case_index, nullptr);

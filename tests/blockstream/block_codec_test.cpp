@@ -241,7 +241,7 @@ TEST(BlockCodec, FastPathAgreesWithZlibOnMutatedBlocks)
             source.resize(2 + random() % (data_end - 2));
             break;
         case FLIPPED:
-            for (unsigned flips = 1 + random() % 3; flips > 0; --flips) {
+            for (auto flips = 1 + static_cast<unsigned>(random() % 3); flips > 0; --flips) {
                 source[random() % source.size()] ^= static_cast<unsigned char>(1u << (random() % 8));
             }
             break;

@@ -325,7 +325,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "d3", Z_DATA_ERROR, "Z_ERROR: data error\n\ncompress ERROR: d3\n"},
         read_failure_case{"content_13214", test::make_block(bytes(13214, 3)),
                           "d3", Z_BUF_ERROR, "Z_ERROR: buffer error\n\ncompress ERROR: d3\n"}),
-    [](const testing::TestParamInfo<read_failure_case>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<read_failure_case>& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(BlockStream, OversizedLengthFailsBeforeAnyDataIsRead)
 {

@@ -61,7 +61,7 @@ bytes looping_codes(std::size_t size, std::uint32_t seed)
     std::mt19937 rng(seed);
     bytes out;
     while (out.size() < size) {
-        bytes body = random_codes(1 + rng() % 12, 0, 150, rng());
+        bytes body = random_codes(1 + rng() % 12, 0, 150, static_cast<std::uint32_t>(rng()));
         std::size_t repeats = 1 + rng() % 400;
         for (std::size_t r = 0; r < repeats && out.size() < size; ++r) {
             for (std::uint8_t c : body) {
@@ -92,8 +92,8 @@ TEST(FastDeflate, MutatedLoopsComeBack)
 {
     std::mt19937 rng(7);
     for (int round = 0; round < 200; ++round) {
-        bytes content = looping_codes(1 + rng() % 12000, rng());
-        for (int m = rng() % 20; m > 0; --m) {
+        bytes content = looping_codes(1 + rng() % 12000, static_cast<std::uint32_t>(rng()));
+        for (auto m = static_cast<int>(rng() % 20); m > 0; --m) {
             std::size_t at = rng() % content.size();
             switch (rng() % 3) {
             case 0: content[at] = static_cast<std::uint8_t>(rng()); break;

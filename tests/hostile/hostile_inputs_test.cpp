@@ -474,7 +474,7 @@ TEST_P(LoadText, WarriorListReadsEveryByteSafely)
 }
 
 INSTANTIATE_TEST_SUITE_P(Hostile, LoadText, testing::ValuesIn(LOAD_TEXT_CASES),
-                         [](const testing::TestParamInfo<load_text_case>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<load_text_case>& param_info) { return param_info.param.name; });
 
 // The loader reads a FIFO line by line as its writer supplies it, even mid-line.
 TEST_F(HostileInputs, FifoAsLoadFileIsReadAsItArrives)

@@ -57,7 +57,7 @@ TEST_P(FormatCase, WritesExactText)
 }
 
 INSTANTIATE_TEST_SUITE_P(Listing, FormatCase, testing::ValuesIn(FORMAT_CASES),
-                         [](const auto& info) { return std::string(info.param.fault); });
+                         [](const auto& param_info) { return std::string(param_info.param.fault); });
 
 // A core whose cell i holds DAT.F $i, $0, so each line shows which cell it listed.
 std::vector<instruction> numbered_core(std::int32_t core_size)
@@ -114,7 +114,7 @@ TEST_P(RangeCase, PrintsExactListing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Listing, RangeCase, testing::ValuesIn(RANGE_CASES),
-                         [](const auto& info) { return std::string(info.param.fault); });
+                         [](const auto& param_info) { return std::string(param_info.param.fault); });
 
 TEST(Listing, RangePastEndNotWrapped)
 {

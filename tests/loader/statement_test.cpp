@@ -74,7 +74,7 @@ TEST_P(StatementCase, StoresExpectedFields)
 }
 
 INSTANTIATE_TEST_SUITE_P(Parser, StatementCase, testing::ValuesIn(STATEMENT_CASES),
-                         [](const auto& info) { return std::string(info.param.fault); });
+                         [](const auto& param_info) { return std::string(param_info.param.fault); });
 
 struct syntax_error_case {
     const char* fault;
@@ -146,7 +146,7 @@ TEST_P(SyntaxErrorCase, ReturnsTheSameMessageWithoutEndingTheProcess)
 }
 
 INSTANTIATE_TEST_SUITE_P(Parser, SyntaxErrorCase, testing::ValuesIn(SYNTAX_ERROR_CASES),
-                         [](const auto& info) { return std::string(info.param.fault); });
+                         [](const auto& param_info) { return std::string(param_info.param.fault); });
 
 }  // namespace
 }  // namespace redtrace

@@ -90,7 +90,7 @@ TEST_P(TokenCase, SplitsLineIntoExpectedTokens)
 }
 
 INSTANTIATE_TEST_SUITE_P(Tokenizer, TokenCase, testing::ValuesIn(TOKEN_CASES),
-                         [](const auto& info) { return std::string(info.param.fault); });
+                         [](const auto& param_info) { return std::string(param_info.param.fault); });
 
 // The keyword table of the load-file format, written out: opcode codes are 258 + the opcode's
 // number in trace files (DAT 0 ... STP 17), modifier codes 283 + the modifier's (F 0 ... I 6).

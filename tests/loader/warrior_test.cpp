@@ -112,7 +112,7 @@ TEST_P(LoadCase, FillsWarriorRecord)
 }
 
 INSTANTIATE_TEST_SUITE_P(Loader, LoadCase, testing::ValuesIn(LOAD_CASES),
-                         [](const auto& info) { return std::string(info.param.fault); });
+                         [](const auto& param_info) { return std::string(param_info.param.fault); });
 
 TEST(Loader, InstructionFieldsStoredWrongly)
 {
@@ -187,7 +187,7 @@ TEST_P(LoadFailure, ReturnsTheSameMessageWithoutEndingTheProcess)
 }
 
 INSTANTIATE_TEST_SUITE_P(Loader, LoadFailure, testing::ValuesIn(FAILURE_CASES),
-                         [](const auto& info) { return std::string(info.param.fault); });
+                         [](const auto& param_info) { return std::string(param_info.param.fault); });
 
 // A fresh directory as the working directory for one test, removed afterwards.
 class ScratchDirectory : public testing::Test {

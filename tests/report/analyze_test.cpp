@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
                         concat({test::u32(0), record_head(0, 0), make_block({}), make_record(0, {1})}), 0, ""},
         diagnostic_case{"warrior_index_not_below_n_x8", test::u32(1), 8, "x8"},
         diagnostic_case{"peer_index_not_below_n_x9", concat({test::u32(0), record_head(1, 80001)}), 9, "x9"}),
-    [](const testing::TestParamInfo<diagnostic_case>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<diagnostic_case>& param_info) { return std::string(param_info.param.name); });
 
 TEST(Analyze, MissingFileIsX3WithItsPathAndANewline)
 {

@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
         failure_case{"second_block_corrupt_d3",
                      concat({u32(0), record_head(0, 102), test::make_block({1, 2}), corrupt_block()}), 0, "d3",
                      Z_DATA_ERROR, 12 + 8 + 10, "block at offset 30: zlib: data error (d3)"}),
-    [](const testing::TestParamInfo<failure_case>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<failure_case>& param_info) { return std::string(param_info.param.name); });
 
 TEST(TraceRun, MissingFileIsX3WithTheSystemsReasonAndLaterFilesAreNotSummarised)
 {
