@@ -61,8 +61,8 @@ int main(int argc, char** argv)
     // Every warrior is read before anything runs or is written.
     std::vector<redcode_warrior> warriors(command.warrior_files.size());
     for (std::size_t k = 0; k < warriors.size(); ++k) {
-        status loaded = load_battle_warrior(command.warrior_files[k], command.parameters, warriors.size(),
-                                            command.load_file, warriors[k]);
+        status loaded = load_battle_warrior(command.warrior_files[k], command.parameters, command.load_file,
+                                            warriors[k]);
         if (!loaded.ok()) {
             return report_failure(PROGRAM, loaded);
         }
