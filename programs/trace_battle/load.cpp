@@ -1,6 +1,7 @@
 // Warriors from Redcode source through the assembler, or from load files through the loader.
 #include "programs/trace_battle/load.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "assembler/assemble.h"
@@ -11,11 +12,14 @@ namespace redtrace {
 
 namespace {
 
-void load_with_loader(const std::string& path, const battle_parameters& p, redcode_warrior& w)
+status load_with_loader(const std::string& path, const battle_parameters& p, redcode_warrior& w)
 {
     warrior loaded{};
-    load_warrior_file(path.c_str(), &loaded, static_cast<std::int32_t>(p.core_size));
-    w = to_redcode_warrior(loaded);
+    status st = load_warrior_file_result(path.c_str(), &loaded, static_cast<std::int32_t>(p.core_size));
+    if (st.ok()) {
+        w = to_redcode_warrior(loaded);
+    }
+    return st;
 }
 
 status assemble_for_battle(const std::string& path, const battle_parameters& p, redcode_warrior& w)
@@ -38,7 +42,11 @@ status assemble_for_battle(const std::string& path, const battle_parameters& p, 
 status load_battle_warrior(const std::string& path, const battle_parameters& p, bool load_file, redcode_warrior& w)
 {
     if (load_file) {
-        load_with_loader(path, p, w);
+        // The loader's messages name no file; with many warriors the reader needs to know which.
+        if (status loaded = load_with_loader(path, p, w); !loaded.ok()) {
+            loaded.message = path + ": " + loaded.message;
+            return loaded;
+        }
     } else if (status assembled = assemble_for_battle(path, p, w); !assembled.ok()) {
         return assembled;
     }

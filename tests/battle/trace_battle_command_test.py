@@ -113,16 +113,18 @@ def main():
         failed = run([args.battle, "--load-file", "--out", os.path.join(plain, "sub"), warriors[0], warriors[1]])
         check(failed.returncode == 1, "DIR under a file")
 
-        # A warrior that cannot be read: the loader's message, nothing written.
+        # A warrior that cannot be read: the loader's message after the file's name, nothing written.
         bad = os.path.join(tmp, "bad.red")
         with open(bad, "w") as f:
             f.write("MOV.I $0\n")
         out4 = os.path.join(tmp, "four")
         failed = run([args.battle, "--load-file", "--out", out4, warriors[0], bad])
-        check(failed.returncode == 1 and failed.stderr.startswith(b"token '") and not os.path.exists(out4),
-              "bad warrior: %r" % (failed.stderr,))
-        failed = run([args.battle, "--load-file", warriors[0], os.path.join(tmp, "missing.red")])
-        check(failed.returncode == 1 and failed.stderr.startswith(b"can't open file"), "missing warrior")
+        check(failed.returncode == 1 and failed.stderr.startswith(b"trace-battle: %s: token '" % bad.encode())
+              and not os.path.exists(out4), "bad warrior: %r" % (failed.stderr,))
+        missing = os.path.join(tmp, "missing.red")
+        failed = run([args.battle, "--load-file", warriors[0], missing])
+        check(failed.returncode == 1 and failed.stderr == b"trace-battle: %s: can't open file %s\n" % (
+            missing.encode(), missing.encode()), "missing warrior: %r" % (failed.stderr,))
 
         # The source twins of the example warriors play exactly as their load files.
         from_source = json.loads(run(source_battle + ["--json"] + sources).stdout)
