@@ -115,7 +115,8 @@ int main(int argc, char** argv)
         return report_failure(PROGRAM, played);
     }
 
-    std::string text = command.json ? format_results_json(command, result) : format_results_table(command, result);
+    std::string text = command.json ? format_results_json(command, warriors, result)
+                                    : format_results_table(command, warriors, result);
     std::fwrite(text.data(), 1, text.size(), stdout);
     return finish_standard_output(PROGRAM) ? 0 : 1;
 }

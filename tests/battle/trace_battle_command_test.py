@@ -67,7 +67,9 @@ def main():
               "report total %r against %d executed" % (total and total.group(1), result["executed"]))
         check(result["executed"] > 100000, "executed %d" % result["executed"])
         n = len(names)
+        # Load files carry no name, even with a ;name comment: the file's stem stands for it.
         check([w["name"] for w in result["warriors"]] == names, "names")
+        check([w["author"] for w in result["warriors"]] == [None] * len(names), "load files have no author")
         check([(p["a"], p["b"]) for p in result["pairings"]] == [(i, j) for i in range(n) for j in range(i + 1, n)],
               "pairing order")
         for w in result["warriors"]:
@@ -132,6 +134,11 @@ def main():
         check(from_source["pairings"] == from_load_files["pairings"] and
               [w["score"] for w in from_source["warriors"]] == [w["score"] for w in from_load_files["warriors"]],
               "source twins and load files play alike")
+        def source_name(path):
+            with open(path) as f:
+                return next(line[len(";name "):].strip() for line in f if line.startswith(";name "))
+        check([w["name"] for w in from_source["warriors"]] == [source_name(p) for p in sources],
+              "source warriors by their ;name: %r" % ([w["name"] for w in from_source["warriors"]],))
 
         # Source is the default: the same line assembles (one operand: B is #0), while bad source
         # gets the assembler's messages by file and line, and nothing is written.

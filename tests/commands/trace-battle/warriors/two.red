@@ -1,5 +1,5 @@
 ;redcode-94
-;name two
+;name Second
 ;assert WARRIORS == 2
         jmp.a   #0, #0
         end
