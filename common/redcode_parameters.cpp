@@ -72,6 +72,12 @@ status check_battle(const redcode_parameters& p, bool traced)
     if (status s = limit.check("core size", p.core_size, 1, LARGEST_CORE_SIZE); !s.ok()) {
         return s;
     }
+    if (traced && p.cycles > LARGEST_TRACED_CYCLES) {
+        const std::string most = std::to_string(LARGEST_TRACED_CYCLES);
+        return status_error(error_code::bad_parameters, "cycles " + std::to_string(p.cycles) +
+                                                            " cannot be traced, as a trace record holds at most " +
+                                                            most + " codes: give --cycles " + most + " or less");
+    }
     for (status s : {limit.check("cycles", p.cycles, 1, max_cycles),
                      limit.check("max processes", p.max_processes, 1, LARGEST_PLAYED_PROCESSES),
                      limit.check("rounds", p.rounds, 1, LARGEST_ROUNDS),

@@ -205,6 +205,30 @@ def main():
                                       check=False)
         check(full_run.returncode == 1 and b"error writing standard output" in full_run.stderr, "/dev/full")
 
+    # Presets and the parameters that follow others, as the JSON reports them: core size, cycles,
+    # max processes, max length, min distance, P-space size. Options given win over a preset
+    # wherever they stand on the line.
+    parameter_cases = [
+        ([], (8000, 80000, 8000, 100, 100, 500)),
+        (["--preset", "standard"], (8000, 80000, 8000, 100, 100, 500)),
+        (["--preset", "nano"], (80, 800, 80, 5, 5, 5)),
+        (["--preset", "tiny"], (800, 8000, 800, 20, 20, 50)),
+        (["--preset", "lp"], (8000, 80000, 8, 200, 200, 500)),
+        (["--preset", "large"], (55440, 500000, 10000, 200, 200, 3465)),
+        (["--cycles", "100", "--preset", "tiny"], (800, 100, 800, 20, 20, 50)),
+        (["--preset", "lp", "--max-processes", "64", "--core-size", "4000"], (4000, 80000, 64, 200, 200, 250)),
+        (["--min-distance", "8", "--preset=nano", "--pspace-size", "7"], (80, 800, 80, 5, 8, 7)),
+        (["--preset", "nano", "--preset", "tiny"], (800, 8000, 800, 20, 20, 50)),
+    ]
+    for options, want in parameter_cases:
+        played = run([args.battle, "--load-file", "--json"] + options + [warriors[0], warriors[0]])
+        if played.returncode != 0:
+            check(False, "parameters %r: %r" % (options, played.stderr))
+            continue
+        got = json.loads(played.stdout)["parameters"]
+        got = tuple(got[k] for k in ("core_size", "cycles", "max_processes", "max_length", "min_distance", "pspace_size"))
+        check(got == want, "parameters %r: %r, not %r" % (options, got, want))
+
     # Help, version and usage errors are command cases in tests/commands/trace-battle.
     untraced = run([args.battle, "--load-file", "--cycles", "100000", "--rounds", "1", warriors[0], warriors[0]])
     check(untraced.returncode == 0, "more than 80000 cycles without --out")

@@ -37,7 +37,7 @@ TEST(RedcodeParameters, EachLimitWithItsToolsWording)
         {"battle P-space above core", [](redcode_parameters& p) { p.pspace_size = 8001; }, parameter_use::battle,
          "P-space size 8001 is not in 1 .. 8000"},
         {"traced cycles", [](redcode_parameters& p) { p.cycles = 80001; }, parameter_use::traced_battle,
-         "cycles 80001 is not in 1 .. 80000"},
+         "cycles 80001 cannot be traced, as a trace record holds at most 80000 codes: give --cycles 80000 or less"},
         {"untraced cycles", [](redcode_parameters& p) { p.cycles = 80001; }, parameter_use::battle, ""},
         {"battle processes", [](redcode_parameters& p) { p.max_processes = (1 << 24) + 1; }, parameter_use::battle,
          "max processes 16777217 is not in 1 .. 16777216"},
