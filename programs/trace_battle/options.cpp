@@ -100,7 +100,7 @@ constexpr option_row<command> TABLE[] = {
     {{"--max-length", 0, value_kind::number, "N", 1, LARGEST_CORE_SIZE, "instructions per warrior (100)"},
      store_parameter<&parameters::max_length, &given_parameters::max_length>},
     {{"--min-distance", 0, value_kind::number, "N", 0, LARGEST_CORE_SIZE,
-      "least distance between the warriors' first cells (100)"},
+      "least distance between the warriors' first cells (the max length)"},
      store_parameter<&parameters::min_distance, &given_parameters::min_distance>},
     {{"--pspace-size", 0, value_kind::number, "N", 1, LARGEST_CORE_SIZE,
       "P-space values per warrior (core size / 16 when 16 divides it)"},
@@ -145,6 +145,9 @@ int parse_battle_command(int argc, char** argv, battle_command& command)
     battle_parameters& p = command.parameters;
     if (command.preset != nullptr) {
         apply_preset(*command.preset, command.given, p);
+    }
+    if (!command.given.min_distance) {
+        p.min_distance = p.max_length;  // the closest two warriors can be without overlapping
     }
     if (!command.pspace_given) {
         p.pspace_size = effective_pspace_size(p);

@@ -219,6 +219,12 @@ def main():
         (["--preset", "lp", "--max-processes", "64", "--core-size", "4000"], (4000, 80000, 64, 200, 200, 250)),
         (["--min-distance", "8", "--preset=nano", "--pspace-size", "7"], (80, 800, 80, 5, 8, 7)),
         (["--preset", "nano", "--preset", "tiny"], (800, 8000, 800, 20, 20, 50)),
+        # Without --min-distance the min distance is the max length, also under a preset.
+        (["--max-length", "200"], (8000, 80000, 8000, 200, 200, 500)),
+        (["--max-length", "7"], (8000, 80000, 8000, 7, 7, 500)),
+        (["--preset", "tiny", "--max-length", "30"], (800, 8000, 800, 30, 30, 50)),
+        (["--max-length", "30", "--min-distance", "300"], (8000, 80000, 8000, 30, 300, 500)),
+        (["--core-size", "50", "--max-length", "25"], (50, 80000, 8000, 25, 25, 2)),
     ]
     for options, want in parameter_cases:
         played = run([args.battle, "--load-file", "--json"] + options + [warriors[0], warriors[0]])
