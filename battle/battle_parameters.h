@@ -20,7 +20,7 @@ struct battle_parameters : redcode_parameters {
 
 // check_parameters for a battle (parameter_use::traced_battle when `traced`), then a fixed
 // position from min distance to core size - min distance. Fails with error_code::bad_parameters,
-// the message naming the first broken limit ("cycles 80001 is not in 1 .. 80000").
+// the message naming the first broken limit ("position 10 is not in 100 .. 7900").
 status check_battle_parameters(const battle_parameters& p, bool traced);
 
 }  // namespace redtrace

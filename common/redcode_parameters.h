@@ -48,7 +48,10 @@ std::int64_t effective_pspace_size(const redcode_parameters& p);
 // warriors >= 1 ("core size 0 is outside 1 .. 65536", "rounds 0 is below 1"). For a battle:
 // core size 1 .. 65536, cycles 1 .. 2^31 - 1 (1 .. 80000 traced), processes 1 .. 2^24, rounds
 // 1 .. 2^31 - 1, max length >= 1, min distance max length .. core size / 2, P-space size (0 for
-// the default) 1 .. core size ("cycles 80001 is not in 1 .. 80000"); warriors is not checked.
+// the default) 1 .. core size; warriors is not checked. For a battle, the limits one value puts
+// on another (traced cycles, max length and min distance against the core size and each other,
+// P-space against the core) are sentences naming the command-line option to change ("core size
+// 50 has no room for two warriors 30 cells apart: give --min-distance 25 or less").
 status check_parameters(const redcode_parameters& p, parameter_use use);
 
 }  // namespace redtrace

@@ -1,6 +1,7 @@
 // Warriors from Redcode source through the assembler, or from load files through the loader.
 #include "programs/trace_battle/load.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "assembler/assemble.h"
@@ -11,18 +12,21 @@ namespace redtrace {
 
 namespace {
 
-void load_with_loader(const std::string& path, const battle_parameters& p, redcode_warrior& w)
+status load_with_loader(const std::string& path, const battle_parameters& p, redcode_warrior& w)
 {
     warrior loaded{};
-    load_warrior_file(path.c_str(), &loaded, static_cast<std::int32_t>(p.core_size));
-    w = to_redcode_warrior(loaded);
+    status st = load_warrior_file_result(path.c_str(), &loaded, static_cast<std::int32_t>(p.core_size));
+    if (st.ok()) {
+        w = to_redcode_warrior(loaded);
+    }
+    return st;
 }
 
-status assemble_for_battle(const std::string& path, const battle_parameters& p, std::size_t warrior_count,
-                           redcode_warrior& w)
+status assemble_for_battle(const std::string& path, const battle_parameters& p, redcode_warrior& w)
 {
+    // Every round is one warrior against one, however many warriors the tournament holds.
     redcode_parameters source_parameters = p;
-    source_parameters.warriors = static_cast<std::int64_t>(warrior_count);
+    source_parameters.warriors = 2;
     assembly_result result = assemble_file(path.c_str(), source_parameters);
     for (const std::string& line : result.warnings) {
         std::fprintf(stderr, "%s\n", line.c_str());
@@ -35,12 +39,15 @@ status assemble_for_battle(const std::string& path, const battle_parameters& p, 
 
 }  // namespace
 
-status load_battle_warrior(const std::string& path, const battle_parameters& p, std::size_t warrior_count,
-                           bool load_file, redcode_warrior& w)
+status load_battle_warrior(const std::string& path, const battle_parameters& p, bool load_file, redcode_warrior& w)
 {
     if (load_file) {
-        load_with_loader(path, p, w);
-    } else if (status assembled = assemble_for_battle(path, p, warrior_count, w); !assembled.ok()) {
+        // The loader's messages name no file; with many warriors the reader needs to know which.
+        if (status loaded = load_with_loader(path, p, w); !loaded.ok()) {
+            loaded.message = path + ": " + loaded.message;
+            return loaded;
+        }
+    } else if (status assembled = assemble_for_battle(path, p, w); !assembled.ok()) {
         return assembled;
     }
     status checked = check_battle_warrior(w, p.core_size, p.max_length);

@@ -1,7 +1,6 @@
 // Reading the warriors named on trace-battle's command line.
 #pragma once
 
-#include <cstddef>
 #include <string>
 
 #include "battle/battle_parameters.h"
@@ -10,13 +9,12 @@
 
 namespace redtrace {
 
-// Loads the warrior file at `path` for a battle of `warrior_count` warriors under `p` into `w`:
-// Redcode source through the assembler (its warnings go to standard error; its errors are an
-// error_code::assembly_errors status), or with `load_file` a load file through the loader,
-// which ends the process with its own message and exit status 1 on a file it rejects. A warrior
-// that does not fit the parameters (longer than p.max_length) fails with its message prefixed
-// by "<path>: ".
-status load_battle_warrior(const std::string& path, const battle_parameters& p, std::size_t warrior_count,
-                           bool load_file, redcode_warrior& w);
+// Loads the warrior file at `path` for a battle under `p` into `w`: Redcode source through the
+// assembler, which sees WARRIORS as 2, the warriors in a round (its warnings go to standard
+// error; its errors are an error_code::assembly_errors status), or with `load_file` a load file
+// through the loader, whose failure keeps its code with the message prefixed by "<path>: ". A
+// warrior that does not fit the parameters (longer than p.max_length) fails with its message
+// prefixed by "<path>: " too.
+status load_battle_warrior(const std::string& path, const battle_parameters& p, bool load_file, redcode_warrior& w);
 
 }  // namespace redtrace

@@ -61,8 +61,8 @@ int main(int argc, char** argv)
     // Every warrior is read before anything runs or is written.
     std::vector<redcode_warrior> warriors(command.warrior_files.size());
     for (std::size_t k = 0; k < warriors.size(); ++k) {
-        status loaded = load_battle_warrior(command.warrior_files[k], command.parameters, warriors.size(),
-                                            command.load_file, warriors[k]);
+        status loaded = load_battle_warrior(command.warrior_files[k], command.parameters, command.load_file,
+                                            warriors[k]);
         if (!loaded.ok()) {
             return report_failure(PROGRAM, loaded);
         }
@@ -115,7 +115,8 @@ int main(int argc, char** argv)
         return report_failure(PROGRAM, played);
     }
 
-    std::string text = command.json ? format_results_json(command, result) : format_results_table(command, result);
+    std::string text = command.json ? format_results_json(command, warriors, result)
+                                    : format_results_table(command, warriors, result);
     std::fwrite(text.data(), 1, text.size(), stdout);
     return finish_standard_output(PROGRAM) ? 0 : 1;
 }

@@ -13,7 +13,13 @@ const command_text TRACE_BATTLE_TEXT = {
     .summary = "play Redcode warriors against each other and write their traces",
     .synopsis = "trace-battle [OPTIONS] WARRIOR...",
     .description = "Plays every pairing of two or more warriors (Redcode source files) and prints the scores.\n",
-    .footer = "",
+    .footer = "Presets (core size / cycles / max processes / max length / min distance); options given\n"
+              "with --preset win over it, wherever they are on the line:\n"
+              "  standard  8000 / 80000 / 8000 / 100 / 100 (the defaults)\n"
+              "  nano      80 / 800 / 80 / 5 / 5\n"
+              "  tiny      800 / 8000 / 800 / 20 / 20\n"
+              "  lp        8000 / 80000 / 8 / 200 / 200 (limited processes)\n"
+              "  large     55440 / 500000 / 10000 / 200 / 200 (traced only with --cycles 80000 or less)\n",
     .exit_status = "0 when every pairing was played and the results written, 1 when a warrior could not be\n"
                    "read or a trace file or the results could not be written (files already under DIR stay\n"
                    "as they were), 2 after a usage error.\n",
@@ -34,6 +40,34 @@ std::string set_out(command& record, const option_value& value)
     return record.out_dir.empty() ? "option '--out' needs a directory" : "";
 }
 
+// A parameter given on the command line, which a preset then leaves alone.
+template <std::int64_t redcode_parameters::*field, bool given_parameters::*given>
+std::string store_parameter(command& record, const option_value& value)
+{
+    record.parameters.*field = value.number;
+    record.given.*given = true;
+    return {};
+}
+
+std::string set_preset(command& record, const option_value& value)
+{
+    record.preset = find_hill_preset(value.text);
+    if (record.preset == nullptr) {
+        return "unknown preset '" + std::string(value.text) + "': the presets are " + hill_preset_names();
+    }
+    return {};
+}
+
+// The preset's values for every parameter not given on the command line.
+void apply_preset(const hill_preset& preset, const given_parameters& given, battle_parameters& p)
+{
+    p.core_size = given.core_size ? p.core_size : preset.core_size;
+    p.cycles = given.cycles ? p.cycles : preset.cycles;
+    p.max_processes = given.max_processes ? p.max_processes : preset.max_processes;
+    p.max_length = given.max_length ? p.max_length : preset.max_length;
+    p.min_distance = given.min_distance ? p.min_distance : preset.min_distance;
+}
+
 std::string set_pspace_size(command& record, const option_value& value)
 {
     record.parameters.pspace_size = static_cast<std::uint32_t>(value.number);
@@ -51,20 +85,23 @@ std::string set_position(command& record, const option_value& value)
 constexpr option_row<command> TABLE[] = {
     {{"--out", 0, value_kind::text, "DIR", 0, 0, "write warrior k's trace to DIR/K-NAME.trc (DIR is created)"},
      set_out},
+    {{"--preset", 0, value_kind::text, "NAME", 0, 0,
+      "core size, cycles, max processes, max length and min distance\nof a hill: standard, nano, tiny, lp or large"},
+     set_preset},
     {{"--rounds", 0, value_kind::number, "N", 1, LARGEST_ROUNDS, "rounds per pairing (1)"},
      store_number<&command::parameters, &parameters::rounds>},
     {{"--core-size", 0, value_kind::number, "N", 1, LARGEST_CORE_SIZE, "cells in the core, 1 .. 65536 (8000)"},
-     store_number<&command::parameters, &parameters::core_size>},
+     store_parameter<&parameters::core_size, &given_parameters::core_size>},
     {{"--cycles", 0, value_kind::number, "N", 1, LARGEST_CYCLES,
       "turns of each warrior before a tie (80000; at most 80000 with --out)"},
-     store_number<&command::parameters, &parameters::cycles>},
+     store_parameter<&parameters::cycles, &given_parameters::cycles>},
     {{"--max-processes", 0, value_kind::number, "N", 1, LARGEST_PLAYED_PROCESSES, "processes per warrior (8000)"},
-     store_number<&command::parameters, &parameters::max_processes>},
+     store_parameter<&parameters::max_processes, &given_parameters::max_processes>},
     {{"--max-length", 0, value_kind::number, "N", 1, LARGEST_CORE_SIZE, "instructions per warrior (100)"},
-     store_number<&command::parameters, &parameters::max_length>},
+     store_parameter<&parameters::max_length, &given_parameters::max_length>},
     {{"--min-distance", 0, value_kind::number, "N", 0, LARGEST_CORE_SIZE,
-      "least distance between the warriors' first cells (100)"},
-     store_number<&command::parameters, &parameters::min_distance>},
+      "least distance between the warriors' first cells (the max length)"},
+     store_parameter<&parameters::min_distance, &given_parameters::min_distance>},
     {{"--pspace-size", 0, value_kind::number, "N", 1, LARGEST_CORE_SIZE,
       "P-space values per warrior (core size / 16 when 16 divides it)"},
      set_pspace_size},
@@ -106,6 +143,12 @@ int parse_battle_command(int argc, char** argv, battle_command& command)
         return print_version(PROGRAM);
     }
     battle_parameters& p = command.parameters;
+    if (command.preset != nullptr) {
+        apply_preset(*command.preset, command.given, p);
+    }
+    if (!command.given.min_distance) {
+        p.min_distance = p.max_length;  // the closest two warriors can be without overlapping
+    }
     if (!command.pspace_given) {
         p.pspace_size = effective_pspace_size(p);
     }

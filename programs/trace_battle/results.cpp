@@ -22,14 +22,19 @@ std::string format(const char* fmt, auto... args)
 
 }  // namespace
 
-std::string warrior_name(const std::string& file)
+std::string warrior_name(const redcode_warrior& w, const std::string& file)
 {
-    return std::filesystem::path(file).stem().string();
+    return w.name.empty() ? std::filesystem::path(file).stem().string() : w.name;
 }
 
-std::string format_results_table(const battle_command& command, const tournament_result& result)
+std::string format_results_table(const battle_command& command, std::span<const redcode_warrior> warriors,
+                                 const tournament_result& result)
 {
     const std::size_t n = command.warrior_files.size();
+    std::vector<std::string> names(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        names[k] = warrior_name(warriors[k], command.warrior_files[k]);
+    }
     std::vector<std::size_t> order(n);
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
@@ -47,18 +52,18 @@ std::string format_results_table(const battle_command& command, const tournament
         out += format("%4zu %6llu %5.1f %7llu %7llu %7llu  ", rank, static_cast<unsigned long long>(t.score),
                       percent, static_cast<unsigned long long>(t.wins), static_cast<unsigned long long>(t.losses),
                       static_cast<unsigned long long>(t.ties));
-        out += std::to_string(order[place]) + " " + warrior_name(command.warrior_files[order[place]]) + "\n";
+        out += std::to_string(order[place]) + " " + names[order[place]] + "\n";
     }
     out += "\npairing (wins of the first / wins of the second / ties)\n";
     for (const pairing_result& r : result.pairings) {
-        out += std::to_string(r.a) + " " + warrior_name(command.warrior_files[r.a]) + " vs " + std::to_string(r.b) +
-               " " + warrior_name(command.warrior_files[r.b]) + ": " +
+        out += std::to_string(r.a) + " " + names[r.a] + " vs " + std::to_string(r.b) + " " + names[r.b] + ": " +
                format("%u/%u/%u\n", r.wins_a, r.wins_b, r.ties);
     }
     return out;
 }
 
-std::string format_results_json(const battle_command& command, const tournament_result& result)
+std::string format_results_json(const battle_command& command, std::span<const redcode_warrior> warriors,
+                                const tournament_result& result)
 {
     const battle_parameters& p = command.parameters;
     std::string out;
@@ -97,7 +102,13 @@ std::string format_results_json(const battle_command& command, const tournament_
         out += ",\"file\":";
         json_put_string(out, command.warrior_files[k]);
         out += ",\"name\":";
-        json_put_string(out, warrior_name(command.warrior_files[k]));
+        json_put_string(out, warrior_name(warriors[k], command.warrior_files[k]));
+        out += ",\"author\":";
+        if (warriors[k].author.empty()) {
+            out += "null";
+        } else {
+            json_put_string(out, warriors[k].author);
+        }
         member(",\"wins\"", t.wins);
         member(",\"losses\"", t.losses);
         member(",\"ties\"", t.ties);

@@ -1,21 +1,27 @@
 // trace-battle's results on standard output: the table for people and the JSON object.
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "battle/tournament.h"
+#include "common/redcode_warrior.h"
 #include "programs/trace_battle/options.h"
 
 namespace redtrace {
 
-// A warrior's name in the results: its file name without folder and extension.
-std::string warrior_name(const std::string& file);
+// A warrior's name in the results: the name it gives itself (;name), else the name of its file
+// without folder and extension (a load file has no name).
+std::string warrior_name(const redcode_warrior& w, const std::string& file);
 
-// The results table: one line per warrior in rank order, then one line per pairing.
-std::string format_results_table(const battle_command& command, const tournament_result& result);
+// The results table: one line per warrior in rank order, then one line per pairing. `warriors`
+// are those played, in the order of command.warrior_files.
+std::string format_results_table(const battle_command& command, std::span<const redcode_warrior> warriors,
+                                 const tournament_result& result);
 
 // One JSON object with "parameters", "warriors", "pairings" and "executed" (the instructions
 // executed in all rounds), and a final newline.
-std::string format_results_json(const battle_command& command, const tournament_result& result);
+std::string format_results_json(const battle_command& command, std::span<const redcode_warrior> warriors,
+                                const tournament_result& result);
 
 }  // namespace redtrace

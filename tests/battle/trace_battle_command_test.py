@@ -67,7 +67,9 @@ def main():
               "report total %r against %d executed" % (total and total.group(1), result["executed"]))
         check(result["executed"] > 100000, "executed %d" % result["executed"])
         n = len(names)
+        # Load files carry no name, even with a ;name comment: the file's stem stands for it.
         check([w["name"] for w in result["warriors"]] == names, "names")
+        check([w["author"] for w in result["warriors"]] == [None] * len(names), "load files have no author")
         check([(p["a"], p["b"]) for p in result["pairings"]] == [(i, j) for i in range(n) for j in range(i + 1, n)],
               "pairing order")
         for w in result["warriors"]:
@@ -113,16 +115,18 @@ def main():
         failed = run([args.battle, "--load-file", "--out", os.path.join(plain, "sub"), warriors[0], warriors[1]])
         check(failed.returncode == 1, "DIR under a file")
 
-        # A warrior that cannot be read: the loader's message, nothing written.
+        # A warrior that cannot be read: the loader's message after the file's name, nothing written.
         bad = os.path.join(tmp, "bad.red")
         with open(bad, "w") as f:
             f.write("MOV.I $0\n")
         out4 = os.path.join(tmp, "four")
         failed = run([args.battle, "--load-file", "--out", out4, warriors[0], bad])
-        check(failed.returncode == 1 and failed.stderr.startswith(b"token '") and not os.path.exists(out4),
-              "bad warrior: %r" % (failed.stderr,))
-        failed = run([args.battle, "--load-file", warriors[0], os.path.join(tmp, "missing.red")])
-        check(failed.returncode == 1 and failed.stderr.startswith(b"can't open file"), "missing warrior")
+        check(failed.returncode == 1 and failed.stderr.startswith(b"trace-battle: %s: token '" % bad.encode())
+              and not os.path.exists(out4), "bad warrior: %r" % (failed.stderr,))
+        missing = os.path.join(tmp, "missing.red")
+        failed = run([args.battle, "--load-file", warriors[0], missing])
+        check(failed.returncode == 1 and failed.stderr == b"trace-battle: %s: can't open file %s\n" % (
+            missing.encode(), missing.encode()), "missing warrior: %r" % (failed.stderr,))
 
         # The source twins of the example warriors play exactly as their load files.
         from_source = json.loads(run(source_battle + ["--json"] + sources).stdout)
@@ -130,6 +134,11 @@ def main():
         check(from_source["pairings"] == from_load_files["pairings"] and
               [w["score"] for w in from_source["warriors"]] == [w["score"] for w in from_load_files["warriors"]],
               "source twins and load files play alike")
+        def source_name(path):
+            with open(path) as f:
+                return next(line[len(";name "):].strip() for line in f if line.startswith(";name "))
+        check([w["name"] for w in from_source["warriors"]] == [source_name(p) for p in sources],
+              "source warriors by their ;name: %r" % ([w["name"] for w in from_source["warriors"]],))
 
         # Source is the default: the same line assembles (one operand: B is #0), while bad source
         # gets the assembler's messages by file and line, and nothing is written.
@@ -195,6 +204,36 @@ def main():
             full_run = subprocess.run([args.battle, "--load-file", warriors[0], warriors[1]], stdout=full, stderr=subprocess.PIPE,
                                       check=False)
         check(full_run.returncode == 1 and b"error writing standard output" in full_run.stderr, "/dev/full")
+
+    # Presets and the parameters that follow others, as the JSON reports them: core size, cycles,
+    # max processes, max length, min distance, P-space size. Options given win over a preset
+    # wherever they stand on the line.
+    parameter_cases = [
+        ([], (8000, 80000, 8000, 100, 100, 500)),
+        (["--preset", "standard"], (8000, 80000, 8000, 100, 100, 500)),
+        (["--preset", "nano"], (80, 800, 80, 5, 5, 5)),
+        (["--preset", "tiny"], (800, 8000, 800, 20, 20, 50)),
+        (["--preset", "lp"], (8000, 80000, 8, 200, 200, 500)),
+        (["--preset", "large"], (55440, 500000, 10000, 200, 200, 3465)),
+        (["--cycles", "100", "--preset", "tiny"], (800, 100, 800, 20, 20, 50)),
+        (["--preset", "lp", "--max-processes", "64", "--core-size", "4000"], (4000, 80000, 64, 200, 200, 250)),
+        (["--min-distance", "8", "--preset=nano", "--pspace-size", "7"], (80, 800, 80, 5, 8, 7)),
+        (["--preset", "nano", "--preset", "tiny"], (800, 8000, 800, 20, 20, 50)),
+        # Without --min-distance the min distance is the max length, also under a preset.
+        (["--max-length", "200"], (8000, 80000, 8000, 200, 200, 500)),
+        (["--max-length", "7"], (8000, 80000, 8000, 7, 7, 500)),
+        (["--preset", "tiny", "--max-length", "30"], (800, 8000, 800, 30, 30, 50)),
+        (["--max-length", "30", "--min-distance", "300"], (8000, 80000, 8000, 30, 300, 500)),
+        (["--core-size", "50", "--max-length", "25"], (50, 80000, 8000, 25, 25, 2)),
+    ]
+    for options, want in parameter_cases:
+        played = run([args.battle, "--load-file", "--json"] + options + [warriors[0], warriors[0]])
+        if played.returncode != 0:
+            check(False, "parameters %r: %r" % (options, played.stderr))
+            continue
+        got = json.loads(played.stdout)["parameters"]
+        got = tuple(got[k] for k in ("core_size", "cycles", "max_processes", "max_length", "min_distance", "pspace_size"))
+        check(got == want, "parameters %r: %r, not %r" % (options, got, want))
 
     # Help, version and usage errors are command cases in tests/commands/trace-battle.
     untraced = run([args.battle, "--load-file", "--cycles", "100000", "--rounds", "1", warriors[0], warriors[0]])
