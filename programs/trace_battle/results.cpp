@@ -58,7 +58,8 @@ std::string format_results_table(const battle_command& command, const tournament
     return out;
 }
 
-std::string format_results_json(const battle_command& command, const tournament_result& result)
+std::string format_results_json(const battle_command& command, const tournament_result& result,
+                                const run_record* record)
 {
     const battle_parameters& p = command.parameters;
     std::string out;
@@ -67,7 +68,13 @@ std::string format_results_json(const battle_command& command, const tournament_
         out += ':';
         json_put_integer(out, value);
     };
-    out += "{\"parameters\":{";
+    out += '{';
+    if (record != nullptr) {
+        out += "\"run\":";
+        json_put_string(out, record->run);
+        out += ',';
+    }
+    out += "\"parameters\":{";
     member("\"rounds\"", p.rounds);
     member(",\"core_size\"", p.core_size);
     member(",\"cycles\"", p.cycles);
@@ -102,6 +109,12 @@ std::string format_results_json(const battle_command& command, const tournament_
         member(",\"losses\"", t.losses);
         member(",\"ties\"", t.ties);
         member(",\"score\"", t.score);
+        if (record != nullptr) {
+            out += ",\"trace\":";
+            json_put_string(out, record->traces[k]);
+            out += ",\"sha256\":";
+            json_put_string(out, record->sha256[k]);
+        }
         out += '}';
     }
     out += "],\"pairings\":[";

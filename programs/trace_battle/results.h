@@ -5,6 +5,7 @@
 
 #include "battle/tournament.h"
 #include "programs/trace_battle/options.h"
+#include "programs/trace_battle/run_record.h"
 
 namespace redtrace {
 
@@ -15,7 +16,9 @@ std::string warrior_name(const std::string& file);
 std::string format_results_table(const battle_command& command, const tournament_result& result);
 
 // One JSON object with "parameters", "warriors", "pairings" and "executed" (the instructions
-// executed in all rounds), and a final newline.
-std::string format_results_json(const battle_command& command, const tournament_result& result);
+// executed in all rounds), and a final newline. With a `record` (battle.json), "run" comes
+// first and each warrior also has "trace" and "sha256".
+std::string format_results_json(const battle_command& command, const tournament_result& result,
+                                const run_record* record = nullptr);
 
 }  // namespace redtrace
