@@ -150,6 +150,13 @@ def main():
               "a directory in the way: %r" % (failed.stderr,))
         check(tree(out3) == {"0-imp.trc": b"old"}, "left behind: %r" % (sorted(tree(out3)),))
         check(sorted(os.listdir(out3)) == ["0-imp.trc", "1-dwarf.trc"], "files in the folder after a failure")
+        shutil.rmtree(os.path.join(out3, "1-dwarf.trc"))
+        os.makedirs(os.path.join(out3, "battle.json"))
+        failed = run([args.battle, "--load-file", "--out", out3, warriors[0], warriors[1]])
+        check(failed.returncode == 1 and failed.stderr == ("trace-battle: cannot write %s: not a regular file\n"
+                                                           % os.path.join(out3, "battle.json")).encode(),
+              "a directory in the record's way: %r" % (failed.stderr,))
+        check(sorted(os.listdir(out3)) == ["0-imp.trc", "battle.json"], "files in the folder after a failed record")
 
         # --out naming a regular file.
         plain = os.path.join(tmp, "plain")
