@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "programs/trace_battle/load.h"
 #include "programs/trace_battle/options.h"
 #include "programs/trace_battle/results.h"
+#include "programs/trace_battle/run_record.h"
 #include "programs/trace_battle/trace_files.h"
 
 namespace {
@@ -60,9 +62,13 @@ int main(int argc, char** argv)
 
     // Every warrior is read before anything runs or is written.
     std::vector<redcode_warrior> warriors(command.warrior_files.size());
+    run_record record;
     for (std::size_t k = 0; k < warriors.size(); ++k) {
         status loaded = load_battle_warrior(command.warrior_files[k], command.parameters, command.load_file,
                                             warriors[k]);
+        if (loaded.ok() && command.has_out) {
+            loaded = file_sha256(command.warrior_files[k], record.sha256.emplace_back());
+        }
         if (!loaded.ok()) {
             return report_failure(PROGRAM, loaded);
         }
@@ -73,7 +79,7 @@ int main(int argc, char** argv)
     if (command.has_out) {
         status opened = interrupt_cleanup_arm(on_interrupt, traces);
         if (opened.ok()) {
-            opened = trace_files_open(traces, command.out_dir, command.warrior_files);
+            opened = trace_files_open(traces, command.out_dir, command.warrior_files, RUN_RECORD_NAME);
         }
         if (!opened.ok()) {
             return report_failure(PROGRAM, opened);
@@ -106,7 +112,17 @@ int main(int argc, char** argv)
     status played = run_tournament(warriors, command.parameters, options, on_pairing, on_progress, result);
     progress.clear();
     if (played.ok() && command.has_out) {
-        played = trace_files_commit(traces);
+        // The record goes in with the traces: a folder never holds the record of another run.
+        for (const std::string& path : trace_file_names(command.out_dir, command.warrior_files)) {
+            record.traces.push_back(std::filesystem::path(path).filename().string());
+        }
+        record.run = run_identifier(command, record.sha256);
+        std::string text = format_results_json(command, warriors, result, &record);
+        played = trace_files_write(traces, warriors.size(),
+                                   std::span(reinterpret_cast<const unsigned char*>(text.data()), text.size()));
+        if (played.ok()) {
+            played = trace_files_commit(traces);
+        }
     }
     if (!played.ok()) {
         if (command.has_out) {

@@ -63,7 +63,7 @@ std::string format_results_table(const battle_command& command, std::span<const 
 }
 
 std::string format_results_json(const battle_command& command, std::span<const redcode_warrior> warriors,
-                                const tournament_result& result)
+                                const tournament_result& result, const run_record* record)
 {
     const battle_parameters& p = command.parameters;
     std::string out;
@@ -72,7 +72,13 @@ std::string format_results_json(const battle_command& command, std::span<const r
         out += ':';
         json_put_integer(out, value);
     };
-    out += "{\"parameters\":{";
+    out += '{';
+    if (record != nullptr) {
+        out += "\"run\":";
+        json_put_string(out, record->run);
+        out += ',';
+    }
+    out += "\"parameters\":{";
     member("\"rounds\"", p.rounds);
     member(",\"core_size\"", p.core_size);
     member(",\"cycles\"", p.cycles);
@@ -113,6 +119,12 @@ std::string format_results_json(const battle_command& command, std::span<const r
         member(",\"losses\"", t.losses);
         member(",\"ties\"", t.ties);
         member(",\"score\"", t.score);
+        if (record != nullptr) {
+            out += ",\"trace\":";
+            json_put_string(out, record->traces[k]);
+            out += ",\"sha256\":";
+            json_put_string(out, record->sha256[k]);
+        }
         out += '}';
     }
     out += "],\"pairings\":[";

@@ -7,6 +7,7 @@
 #include "battle/tournament.h"
 #include "common/redcode_warrior.h"
 #include "programs/trace_battle/options.h"
+#include "programs/trace_battle/run_record.h"
 
 namespace redtrace {
 
@@ -20,8 +21,9 @@ std::string format_results_table(const battle_command& command, std::span<const 
                                  const tournament_result& result);
 
 // One JSON object with "parameters", "warriors", "pairings" and "executed" (the instructions
-// executed in all rounds), and a final newline.
+// executed in all rounds), and a final newline. With a `record` (battle.json), "run" comes
+// first and each warrior also has "trace" and "sha256".
 std::string format_results_json(const battle_command& command, std::span<const redcode_warrior> warriors,
-                                const tournament_result& result);
+                                const tournament_result& result, const run_record* record = nullptr);
 
 }  // namespace redtrace

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -22,9 +23,25 @@ std::string stem_of(const std::string& path)
     return std::filesystem::path(path).stem().string();
 }
 
+// "cannot write trace FILE" for a trace, "cannot write FILE" for the run's record.
+std::string cannot_write(const std::string& final_path)
+{
+    return std::filesystem::path(final_path).extension() == ".trc" ? "cannot write trace " + final_path
+                                                                    : "cannot write " + final_path;
+}
+
 status write_failure(const std::string& final_path, int error)
 {
-    return status_error(error_code::output_files, "cannot write trace " + final_path + ": " + std::strerror(error));
+    return status_error(error_code::output_files, cannot_write(final_path) + ": " + std::strerror(error));
+}
+
+status create_empty(const std::string& temporary_path, const std::string& final_path)
+{
+    int fd = ::open(temporary_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0 || ::close(fd) != 0) {
+        return status_error(error_code::output_files, "cannot create " + final_path + ": " + std::strerror(errno));
+    }
+    return status_ok();
 }
 
 bool write_all(int fd, std::span<const unsigned char> bytes)
@@ -94,6 +111,36 @@ void discard_locked(trace_file_set& set)
     set.pending_bytes = 0;
 }
 
+// A trace file in `dir` that this run will not replace would be read with this run's traces by
+// trace-stats DIR/*.trc: the run is refused before anything is written.
+status check_no_other_traces(const std::string& dir, std::span<const std::string> final_paths)
+{
+    std::error_code ec;
+    std::vector<std::string> others;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::filesystem::path& path = it->path();
+        if (path.extension() != ".trc" || it->is_directory(ec)) {
+            continue;
+        }
+        bool replaced = false;
+        for (const std::string& final_path : final_paths) {
+            replaced = replaced || std::filesystem::path(final_path).filename() == path.filename();
+        }
+        if (!replaced) {
+            others.push_back(path.string());
+        }
+    }
+    if (ec) {
+        return status_error(error_code::output_files, "cannot read directory " + dir + ": " + ec.message());
+    }
+    if (others.empty()) {
+        return status_ok();
+    }
+    std::sort(others.begin(), others.end());
+    return status_error(error_code::output_files,
+                        others.front() + " is not a trace of this run: use an empty folder for --out");
+}
+
 }  // namespace
 
 std::vector<std::string> trace_file_names(const std::string& dir, std::span<const std::string> warrior_files)
@@ -108,7 +155,8 @@ std::vector<std::string> trace_file_names(const std::string& dir, std::span<cons
     return names;
 }
 
-status trace_files_open(trace_file_set& set, const std::string& dir, std::span<const std::string> warrior_files)
+status trace_files_open(trace_file_set& set, const std::string& dir, std::span<const std::string> warrior_files,
+                        const std::string& record_name)
 {
     std::lock_guard guard(set.lock);
     std::error_code ec;
@@ -118,10 +166,16 @@ status trace_files_open(trace_file_set& set, const std::string& dir, std::span<c
                                                    (ec ? ": " + ec.message() : ": not a directory"));
     }
     set.final_paths = trace_file_names(dir, warrior_files);
+    if (status others = check_no_other_traces(dir, set.final_paths); !others.ok()) {
+        return others;
+    }
+    if (!record_name.empty()) {
+        set.final_paths.push_back((std::filesystem::path(dir) / record_name).string());
+    }
     for (const std::string& path : set.final_paths) {
         std::filesystem::file_status st = std::filesystem::symlink_status(path, ec);
         if (std::filesystem::exists(st) && !std::filesystem::is_regular_file(st)) {
-            return status_error(error_code::output_files, "cannot write trace " + path + ": not a regular file");
+            return status_error(error_code::output_files, cannot_write(path) + ": not a regular file");
         }
     }
     // Every name is known before the first file is made, so a cleanup at any moment finds them all.
@@ -131,7 +185,13 @@ status trace_files_open(trace_file_set& set, const std::string& dir, std::span<c
         set.backup_paths.push_back(path + ".old" + pid);
     }
     set.pending.resize(set.final_paths.size());
-    for (std::size_t k = 0; k < set.final_paths.size(); ++k) {
+    for (std::size_t k = warrior_files.size(); k < set.final_paths.size(); ++k) {
+        if (status created = create_empty(set.temporary_paths[k], set.final_paths[k]); !created.ok()) {
+            discard_locked(set);
+            return created;
+        }
+    }
+    for (std::size_t k = 0; k < warrior_files.size(); ++k) {
         trace_writer header;
         status created = trace_writer_open(header, set.temporary_paths[k].c_str(), static_cast<std::uint32_t>(k));
         if (header.file != nullptr) {

@@ -34,10 +34,14 @@ std::vector<std::string> trace_file_names(const std::string& dir, std::span<cons
 
 // Creates `dir` if missing and creates one temporary file per warrior beside its final name,
 // holding the warrior index. Fails, leaving nothing behind, when the directory cannot be made,
-// a final name is taken by something other than a regular file, or a file cannot be created.
-status trace_files_open(trace_file_set& set, const std::string& dir, std::span<const std::string> warrior_files);
+// a final name is taken by something other than a regular file, `dir` holds a .trc file that is
+// not one of the final names (a folder holds one run), or a file cannot be created.
+// With a `record_name`, DIR/RECORD_NAME is one more file of the set, after the traces: created
+// empty, written with trace_files_write at index warrior_files.size() and committed with them.
+status trace_files_open(trace_file_set& set, const std::string& dir, std::span<const std::string> warrior_files,
+                        const std::string& record_name = {});
 
-// Appends encoded records to warrior k's file (possibly later: they may wait in memory).
+// Appends encoded records to warrior k's file (or bytes to the record) (possibly later: they may wait in memory).
 status trace_files_write(trace_file_set& set, std::size_t k, std::span<const unsigned char> records);
 
 // Writes what waits in memory and puts every file under its final name. A previous run's file

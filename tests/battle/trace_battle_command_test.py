@@ -7,6 +7,7 @@ command lines with exact output are command cases in tests/commands/trace-battle
         --warriors examples/warriors
 """
 import argparse
+import hashlib
 import json
 import os
 import re
@@ -39,6 +40,28 @@ def tree(path):
     return found
 
 
+def traces(path):
+    """The trace files under path with their bytes."""
+    return {name: data for name, data in tree(path).items() if name.endswith(".trc")}
+
+
+def record_checks(out1, out2, result, warriors, trace_names):
+    """battle.json: the JSON results with the run's identifier, each warrior's trace and SHA-256."""
+    with open(os.path.join(out1, "battle.json"), "rb") as f:
+        record = json.load(f)
+    with open(os.path.join(out2, "battle.json"), "rb") as f:
+        record2 = json.load(f)
+    check(re.fullmatch("[0-9a-f]{64}", record.get("run", "")) is not None, "run identifier %r" % record.get("run"))
+    check(record["run"] == record2["run"], "the same run with another thread count has another identifier")
+    plain = {k: v for k, v in record.items() if k != "run"}
+    plain["warriors"] = [{k: v for k, v in w.items() if k not in ("trace", "sha256")} for w in record["warriors"]]
+    check(plain == result, "battle.json holds other results than --json")
+    for w, path, name in zip(record["warriors"], warriors, trace_names):
+        with open(path, "rb") as f:
+            digest = hashlib.sha256(f.read()).hexdigest()
+        check(w.get("trace") == name and w.get("sha256") == digest, "record of warrior %d: %r" % (w["index"], w))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--battle", required=True)
@@ -59,7 +82,8 @@ def main():
         result = json.loads(first.stdout)
         files = sorted(os.listdir(out1))
         want = ["%02d-%s.trc" % (k, n) for k, n in enumerate(names)]
-        check(files == want, "trace names %r" % (files,))
+        check(files == want + ["battle.json"], "trace names %r" % (files,))
+        files = want
         page = run([args.report] + [os.path.join(out1, f) for f in files])
         check(page.returncode == 0, "trace-report on the traces: %r" % (page.stdout[-200:],))
         total = re.search(rb"<th># instructions</th><td>(\d+)</td>", page.stdout)
@@ -83,7 +107,8 @@ def main():
         second = run(battle + ["--threads", "2", "--json", "--out", out2] + warriors)
         check(second.stdout.replace(b'"out":"%s"' % out2.encode(), b'"out":"%s"' % out1.encode()) == first.stdout,
               "JSON differs between --threads 1 and 2")
-        check(tree(out1) == tree(out2), "traces differ between --threads 1 and 2")
+        check(traces(out1) == traces(out2), "traces differ between --threads 1 and 2")
+        record_checks(out1, out2, result, warriors, want)
         table1 = run(battle + ["--threads", "1"] + warriors)
         table2 = run(battle + ["--threads", "2"] + warriors)
         check(table1.returncode == 0 and table1.stdout == table2.stdout, "tables differ between threads")
@@ -92,8 +117,30 @@ def main():
         check(other_seed.stdout != first.stdout, "another seed gives the same results")
 
         # A rerun replaces the traces whole.
+        record_before = tree(out2)["battle.json"]
         again = run(battle + ["--threads", "2", "--json", "--out", out2] + warriors)
-        check(again.returncode == 0 and tree(out1) == tree(out2), "rerun into an existing folder")
+        check(again.returncode == 0 and traces(out1) == traces(out2), "rerun into an existing folder")
+        check(tree(out2)["battle.json"] == record_before, "a rerun writes another record")
+        reseeded_out = os.path.join(tmp, "reseeded")
+        reseeded = run([args.battle, "--load-file", "--rounds", "3", "--cycles", "4000", "--seed", "8", "--out",
+                        reseeded_out] + warriors)
+        with open(os.path.join(reseeded_out, "battle.json"), "rb") as f:
+            check(reseeded.returncode == 0 and json.load(f)["run"] != json.loads(record_before)["run"],
+                  "another seed keeps the run identifier")
+
+        # A folder holds one run: a trace this run would not replace is refused before anything runs
+        # (three warriors name their traces 0-imp.trc and so on).
+        stale = run(battle + ["--out", out2] + warriors[:3])
+        check(stale.returncode == 1 and stale.stdout == b"" and stale.stderr ==
+              ("trace-battle: %s is not a trace of this run: use an empty folder for --out\n"
+               % os.path.join(out2, "00-imp.trc")).encode(), "stale traces: %r" % (stale.stderr,))
+        check(tree(out2) == tree(out1) | {"battle.json": tree(out2)["battle.json"]}, "stale traces: folder changed")
+        odd_folder = os.path.join(tmp, "odd-folder")
+        os.makedirs(os.path.join(odd_folder, "dir.trc"))
+        with open(os.path.join(odd_folder, "notes.txt"), "wb") as f:
+            f.write(b"kept")
+        kept = run(battle + ["--out", odd_folder] + warriors[:2])
+        check(kept.returncode == 0, "a folder named .trc and other files are no traces: %r" % (kept.stderr,))
 
         # A failed run leaves the old files and no temporary ones.
         out3 = os.path.join(tmp, "three")
@@ -105,6 +152,13 @@ def main():
               "a directory in the way: %r" % (failed.stderr,))
         check(tree(out3) == {"0-imp.trc": b"old"}, "left behind: %r" % (sorted(tree(out3)),))
         check(sorted(os.listdir(out3)) == ["0-imp.trc", "1-dwarf.trc"], "files in the folder after a failure")
+        shutil.rmtree(os.path.join(out3, "1-dwarf.trc"))
+        os.makedirs(os.path.join(out3, "battle.json"))
+        failed = run([args.battle, "--load-file", "--out", out3, warriors[0], warriors[1]])
+        check(failed.returncode == 1 and failed.stderr == ("trace-battle: cannot write %s: not a regular file\n"
+                                                           % os.path.join(out3, "battle.json")).encode(),
+              "a directory in the record's way: %r" % (failed.stderr,))
+        check(sorted(os.listdir(out3)) == ["0-imp.trc", "battle.json"], "files in the folder after a failed record")
 
         # --out naming a regular file.
         plain = os.path.join(tmp, "plain")

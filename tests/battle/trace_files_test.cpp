@@ -164,5 +164,42 @@ TEST(TraceFiles, AFileThatCannotBeCreatedLeavesNothing)
     EXPECT_EQ(left.size(), 2u);  // only the folder in the way
 }
 
+TEST(TraceFiles, AnotherRunsTraceIsRefusedBeforeAnythingIsMade)
+{
+    fs::path dir = test_dir();
+    write_file(dir / "1-dwarf.trc", "replaced by this run");
+    write_file(dir / "4-clear.trc", "another run's");
+    write_file(dir / "notes.txt", "not a trace");
+    const std::map<std::string, std::string> before = tree(dir);
+    trace_file_set set;
+    status opened = trace_files_open(set, dir.string(), WARRIORS, "battle.json");
+    EXPECT_FALSE(opened.ok());
+    EXPECT_EQ(opened.message,
+              (dir / "4-clear.trc").string() + " is not a trace of this run: use an empty folder for --out");
+    EXPECT_EQ(tree(dir), before);
+}
+
+TEST(TraceFiles, TheRecordIsCommittedWithTheTracesAndDiscardedWithThem)
+{
+    fs::path dir = test_dir();
+    write_file(dir / "battle.json", "previous record");
+    for (bool commit : {false, true}) {
+        trace_file_set set;
+        ASSERT_TRUE(trace_files_open(set, dir.string(), WARRIORS, "battle.json").ok());
+        EXPECT_EQ(tree(dir).size(), 6u);  // the old record, four temporary traces and the new record
+        ASSERT_TRUE(trace_files_write(set, 4, filled(10, 'r')).ok());
+        const std::string previous = "previous record";
+        EXPECT_EQ(read_file(dir / "battle.json"), bytes(previous.begin(), previous.end()));
+        if (!commit) {
+            trace_files_discard(set);
+            EXPECT_EQ(tree(dir), (std::map<std::string, std::string>{{"battle.json", "previous record"}}));
+            continue;
+        }
+        ASSERT_TRUE(trace_files_commit(set).ok());
+        EXPECT_EQ(read_file(dir / "battle.json"), filled(10, 'r'));
+        EXPECT_EQ(tree(dir).size(), 5u);
+    }
+}
+
 }  // namespace
 }  // namespace redtrace
