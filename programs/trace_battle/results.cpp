@@ -40,7 +40,7 @@ std::string format_results_table(const battle_command& command, std::span<const 
     std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
         return result.totals[x].score > result.totals[y].score;
     });
-    const double rounds_each = static_cast<double>(n - 1) * command.parameters.rounds;
+    const double rounds_each = static_cast<double>(n - 1) * static_cast<double>(command.parameters.rounds);
     std::string out = "rank  score  %max    wins  losses    ties  warrior\n";
     std::size_t rank = 0;
     for (std::size_t place = 0; place < n; ++place) {
