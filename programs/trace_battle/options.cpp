@@ -34,6 +34,19 @@ std::string set_out(command& record, const option_value& value)
     return record.out_dir.empty() ? "option '--out' needs a directory" : "";
 }
 
+std::string set_rounds_log(command& record, const option_value& value)
+{
+    record.has_rounds_log = true;
+    record.rounds_log = value.text;
+    return record.rounds_log.empty() ? "option '--rounds-log' needs a file" : "";
+}
+
+std::string add_challenger(command& record, const option_value& value)
+{
+    record.challenger_files.emplace_back(value.text);
+    return record.challenger_files.back().empty() ? "option '--challenger' needs a file" : "";
+}
+
 std::string set_pspace_size(command& record, const option_value& value)
 {
     record.parameters.pspace_size = static_cast<std::uint32_t>(value.number);
@@ -51,6 +64,10 @@ std::string set_position(command& record, const option_value& value)
 constexpr option_row<command> TABLE[] = {
     {{"--out", 0, value_kind::text, "DIR", 0, 0, "write warrior k's trace to DIR/K-NAME.trc (DIR is created)"},
      set_out},
+    {{"--rounds-log", 0, value_kind::text, "FILE", 0, 0, "write one CSV line per round to FILE"}, set_rounds_log},
+    {{"--challenger", 0, value_kind::text, "FILE", 0, 0,
+      "play only FILE (repeatable) against each WARRIOR"},
+     add_challenger},
     {{"--rounds", 0, value_kind::number, "N", 1, LARGEST_ROUNDS, "rounds per pairing (1)"},
      store_number<&command::parameters, &parameters::rounds>},
     {{"--core-size", 0, value_kind::number, "N", 1, LARGEST_CORE_SIZE, "cells in the core, 1 .. 65536 (8000)"},
@@ -109,9 +126,14 @@ int parse_battle_command(int argc, char** argv, battle_command& command)
     if (!command.pspace_given) {
         p.pspace_size = effective_pspace_size(p);
     }
-    if (operands.words.size() < 2) {
+    if (!command.challenger_files.empty() && operands.words.empty()) {
+        return usage_error(PROGRAM, "at least one opponent is needed", usage);
+    }
+    if (command.challenger_files.empty() && operands.words.size() < 2) {
         return usage_error(PROGRAM, "at least two warriors are needed", usage);
     }
+    // Challengers come first: their indexes are 0 .. C - 1, the opponents' C .. N - 1.
+    command.warrior_files = command.challenger_files;
     for (const char* operand : operands.words) {
         command.warrior_files.emplace_back(operand);
     }
