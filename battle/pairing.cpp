@@ -19,7 +19,8 @@ std::uint32_t next_position(const battle_parameters& p, splitmix64& generator)
 
 pairing_result run_pairing(pairing_workspace& ws, const battle_parameters& p, const redcode_warrior& a,
                            std::uint32_t a_index, const redcode_warrior& b, std::uint32_t b_index,
-                           std::uint64_t pairing_index, const round_observer* observer)
+                           std::uint64_t pairing_index, const round_observer* observer,
+                           std::vector<round_record>* rounds)
 {
     // check_battle_parameters keeps every value within 32 bits.
     const auto core_size = static_cast<std::uint32_t>(p.core_size);
@@ -64,6 +65,10 @@ pairing_result run_pairing(pairing_workspace& ws, const battle_parameters& p, co
         for (int k = 0; k < 2; ++k) {
             std::uint32_t alive = outcome.winner == ROUND_TIE ? 2 : (outcome.winner == k ? 1 : 0);
             ws.sides[k].result = static_cast<std::uint16_t>(alive % core_size);
+        }
+        if (rounds != nullptr) {
+            rounds->push_back({position, static_cast<int>(round % 2), outcome.winner,
+                               {outcome.executed[0], outcome.executed[1]}});
         }
         if (observer != nullptr) {
             (*observer)(round, outcome, std::span<const std::uint8_t>(codes[0], outcome.executed[0]),

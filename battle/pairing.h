@@ -37,9 +37,11 @@ std::uint32_t next_position(const battle_parameters& p, splitmix64& generator);
 // placed by next_position with the generator of `pairing_index`, a moves first when r is even.
 // P-space starts at 0, shared when both have the same PIN; location 0 is N - 1 before round 0
 // and then 0 for a warrior that died, else the number of warriors alive at the end (mod N).
-// The observer, when given, sees every round's codes. Parameters and warriors must be checked.
+// The observer, when given, sees every round's codes; `rounds`, when given, gets one record per
+// round appended. Parameters and warriors must be checked.
 pairing_result run_pairing(pairing_workspace& ws, const battle_parameters& p, const redcode_warrior& a,
                            std::uint32_t a_index, const redcode_warrior& b, std::uint32_t b_index,
-                           std::uint64_t pairing_index, const round_observer* observer);
+                           std::uint64_t pairing_index, const round_observer* observer,
+                           std::vector<round_record>* rounds = nullptr);
 
 }  // namespace redtrace

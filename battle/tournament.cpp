@@ -15,8 +15,11 @@
 
 namespace redtrace {
 
-std::uint64_t pairing_count(std::uint64_t warriors)
+std::uint64_t pairing_count(std::uint64_t warriors, std::uint64_t challengers)
 {
+    if (challengers != 0) {
+        return challengers >= warriors ? 0 : challengers * (warriors - challengers);
+    }
     return warriors < 2 ? 0 : warriors * (warriors - 1) / 2;
 }
 
@@ -26,6 +29,7 @@ struct pairing_slot {
     bool done = false;
     pairing_result result;
     std::vector<unsigned char> records[2];
+    std::vector<round_record> rounds;
     status failure;
 };
 
@@ -33,6 +37,7 @@ struct shared_state {
     std::span<const redcode_warrior> warriors;
     const battle_parameters* parameters = nullptr;
     bool traced = false;
+    bool round_records = false;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
     std::vector<pairing_slot> slots;
     std::atomic<std::uint64_t> next{0};
@@ -47,6 +52,7 @@ void play_pairing(shared_state& s, pairing_workspace& ws, std::uint64_t index)
     const std::uint32_t i = s.pairs[index].first;
     const std::uint32_t j = s.pairs[index].second;
     std::vector<unsigned char> records[2];
+    std::vector<round_record> rounds;
     status failure;
     round_observer observer = [&](std::uint32_t, const round_outcome&, std::span<const std::uint8_t> codes_a,
                                   std::span<const std::uint8_t> codes_b) {
@@ -61,7 +67,7 @@ void play_pairing(shared_state& s, pairing_workspace& ws, std::uint64_t index)
     };
     // Untraced rounds skip the observer's code buffers; the round count then comes at the end.
     pairing_result result = run_pairing(ws, *s.parameters, s.warriors[i], i, s.warriors[j], j, index,
-                                        s.traced ? &observer : nullptr);
+                                        s.traced ? &observer : nullptr, s.round_records ? &rounds : nullptr);
     if (!s.traced) {
         s.rounds_done.fetch_add(static_cast<std::uint64_t>(s.parameters->rounds), std::memory_order_relaxed);
     }
@@ -70,6 +76,7 @@ void play_pairing(shared_state& s, pairing_workspace& ws, std::uint64_t index)
     slot.result = result;
     slot.records[0] = std::move(records[0]);
     slot.records[1] = std::move(records[1]);
+    slot.rounds = std::move(rounds);
     slot.failure = std::move(failure);
     slot.done = true;
     s.finished.notify_all();
@@ -90,10 +97,14 @@ void worker(shared_state& s)
     }
 }
 
-status check_inputs(std::span<const redcode_warrior> warriors, const battle_parameters& p, bool traced)
+status check_inputs(std::span<const redcode_warrior> warriors, const battle_parameters& p, bool traced,
+                    std::uint32_t challengers)
 {
     if (warriors.size() < 2) {
         return status_error(error_code::too_few_warriors, "a tournament needs at least two warriors");
+    }
+    if (challengers >= warriors.size()) {
+        return status_error(error_code::too_few_warriors, "a benchmark needs at least one opponent");
     }
     status st = check_battle_parameters(p, traced);
     if (!st.ok()) {
@@ -114,7 +125,7 @@ status run_tournament(std::span<const redcode_warrior> warriors, const battle_pa
                       const tournament_options& options, const pairing_sink& on_pairing,
                       const progress_sink& on_progress, tournament_result& out)
 {
-    status st = check_inputs(warriors, p, options.traced);
+    status st = check_inputs(warriors, p, options.traced, options.challengers);
     if (!st.ok()) {
         return st;
     }
@@ -122,9 +133,19 @@ status run_tournament(std::span<const redcode_warrior> warriors, const battle_pa
     s.warriors = warriors;
     s.parameters = &p;
     s.traced = options.traced;
-    for (std::uint32_t i = 0; i < warriors.size(); ++i) {
-        for (std::uint32_t j = i + 1; j < warriors.size(); ++j) {
-            s.pairs.emplace_back(i, j);
+    s.round_records = options.round_records;
+    const auto n = static_cast<std::uint32_t>(warriors.size());
+    if (options.challengers != 0) {
+        for (std::uint32_t i = 0; i < options.challengers; ++i) {
+            for (std::uint32_t j = options.challengers; j < n; ++j) {
+                s.pairs.emplace_back(i, j);
+            }
+        }
+    } else {
+        for (std::uint32_t i = 0; i < n; ++i) {
+            for (std::uint32_t j = i + 1; j < n; ++j) {
+                s.pairs.emplace_back(i, j);
+            }
         }
     }
     s.slots.resize(s.pairs.size());
@@ -175,7 +196,7 @@ status run_tournament(std::span<const redcode_warrior> warriors, const battle_pa
         out.totals[r.b].losses += r.wins_a;
         out.totals[r.b].ties += r.ties;
         if (on_pairing) {
-            failure = on_pairing(r, taken.records[0], taken.records[1]);
+            failure = on_pairing(r, taken.records[0], taken.records[1], taken.rounds);
         }
     }
     s.stop.store(true);

@@ -1,4 +1,4 @@
-// A tournament: every pairing of a set of warriors, on worker threads, handed back in play order.
+// A tournament: every pairing of a set of warriors (or of challengers against opponents), on worker threads, handed back in play order.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +21,7 @@ struct warrior_totals {
 };
 
 struct tournament_result {
-    std::vector<pairing_result> pairings;  // in play order: (0,1), (0,2), ..., (1,2), ...
+    std::vector<pairing_result> pairings;  // in play order: (0,1), (0,2), ..., (1,2), ... (see below)
     std::vector<warrior_totals> totals;    // by warrior index
     std::uint64_t executed = 0;            // instructions executed in all rounds
 };
@@ -29,24 +29,30 @@ struct tournament_result {
 struct tournament_options {
     unsigned threads = 1;  // worker threads, at least 1
     bool traced = false;   // encode every round's codes as trace records for the sink
+    bool round_records = false;   // hand the sink one round_record per round
+    std::uint32_t challengers = 0;  // when not 0: warriors 0 .. challengers - 1 play only the others
 };
 
 // Called on the caller's thread once per pairing, in play order, with the pairing's encoded
 // trace records (trace_encode_record bytes, round after round) for warrior a's file (tagged b)
-// and for warrior b's file (tagged a); both empty when untraced. A failed status stops the
+// and for warrior b's file (tagged a), both empty when untraced, and the pairing's rounds in
+// order (empty unless options.round_records). A failed status stops the
 // tournament: no further pairing is handed over and run_tournament returns that status.
 using pairing_sink = std::function<status(const pairing_result& result, std::span<const unsigned char> records_a,
-                                          std::span<const unsigned char> records_b)>;
+                                          std::span<const unsigned char> records_b,
+                                          std::span<const round_record> rounds)>;
 
 // Called on the caller's thread about five times a second with the pairings handed over so far
 // and the rounds finished so far.
 using progress_sink = std::function<void(std::uint64_t pairings_done, std::uint64_t rounds_done)>;
 
-// Number of pairings of n warriors: n (n - 1) / 2.
-std::uint64_t pairing_count(std::uint64_t warriors);
+// Number of pairings of n warriors: n (n - 1) / 2 in a round robin, c (n - c) with c challengers.
+std::uint64_t pairing_count(std::uint64_t warriors, std::uint64_t challengers = 0);
 
-// Checks the parameters and warriors (at least two), plays every pairing (i, j), i < j, and
-// fills `out`. Results and records do not depend on options.threads. Error codes:
+// Checks the parameters and warriors (at least two), plays every pairing (i, j), i < j, in order
+// of i then j, and fills `out`. With c = options.challengers, it plays instead (i, j) for each
+// challenger i < c in order and each opponent j >= c in order (at least one of each). Pairing
+// numbers, hence placements, follow that play order. Results and records do not depend on options.threads. Error codes:
 // bad_parameters, bad_warrior (message prefixed with the warrior's index), too_few_warriors,
 // thread_start (a thread could not start), a trace encoder's code, or the sink's.
 status run_tournament(std::span<const redcode_warrior> warriors, const battle_parameters& p,

@@ -71,7 +71,8 @@ tournament_result tournament(const std::vector<redcode_warrior>& warriors, const
     options.threads = threads;
     options.traced = traced;
     tournament_result result;
-    pairing_sink sink = [&](const pairing_result&, std::span<const unsigned char> a, std::span<const unsigned char> b) {
+    pairing_sink sink = [&](const pairing_result&, std::span<const unsigned char> a, std::span<const unsigned char> b,
+                            std::span<const round_record>) {
         if (totals != nullptr) {
             totals->bytes += a.size() + b.size();
         }

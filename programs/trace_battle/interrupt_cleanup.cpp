@@ -28,6 +28,9 @@ void wait_for_signal(interrupt_cleanup& cleanup)
         // ending the process even while the cleanup waits for the lock of the files.
         pthread_sigmask(SIG_UNBLOCK, &cleanup.signals, nullptr);
         trace_files_discard(*cleanup.set);
+        if (cleanup.rounds_log != nullptr) {
+            rounds_log_discard(*cleanup.rounds_log);
+        }
         _exit(128 + signal_number);
     }
 }

@@ -1,4 +1,4 @@
-// Ends a traced run on SIGINT, SIGTERM or SIGHUP without leaving its temporary trace files.
+// Ends a run on SIGINT, SIGTERM or SIGHUP without leaving its temporary trace files or rounds log.
 #pragma once
 
 #include <signal.h>
@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "common/status.h"
+#include "programs/trace_battle/rounds_log.h"
 #include "programs/trace_battle/trace_files.h"
 
 namespace redtrace {
@@ -18,6 +19,7 @@ namespace redtrace {
 // started ignoring stays ignored.
 struct interrupt_cleanup {
     trace_file_set* set = nullptr;
+    rounds_log_file* rounds_log = nullptr;  // discarded as well when set
     sigset_t signals{};
     sigset_t previous_mask{};
     std::thread waiter;

@@ -15,6 +15,7 @@
 #include "programs/trace_battle/options.h"
 #include "programs/trace_battle/results.h"
 #include "programs/trace_battle/run_record.h"
+#include "programs/trace_battle/rounds_log.h"
 #include "programs/trace_battle/trace_files.h"
 
 namespace {
@@ -75,11 +76,19 @@ int main(int argc, char** argv)
     }
 
     trace_file_set traces;
+    rounds_log_file rounds_log;
     interrupt_cleanup on_interrupt;  // armed before the files exist and before any worker thread starts
-    if (command.has_out) {
+    if (command.has_out || command.has_rounds_log) {
+        on_interrupt.rounds_log = &rounds_log;
         status opened = interrupt_cleanup_arm(on_interrupt, traces);
-        if (opened.ok()) {
+        if (opened.ok() && command.has_out) {
             opened = trace_files_open(traces, command.out_dir, command.warrior_files, RUN_RECORD_NAME);
+        }
+        if (opened.ok() && command.has_rounds_log) {
+            opened = rounds_log_open(rounds_log, command.rounds_log);
+            if (!opened.ok() && command.has_out) {
+                trace_files_discard(traces);
+            }
         }
         if (!opened.ok()) {
             return report_failure(PROGRAM, opened);
@@ -87,20 +96,28 @@ int main(int argc, char** argv)
     }
 
     progress_line progress;
-    progress.pairings = pairing_count(warriors.size());
+    const auto challengers = static_cast<std::uint32_t>(command.challenger_files.size());
+    progress.pairings = pairing_count(warriors.size(), challengers);
     progress.rounds = progress.pairings * static_cast<std::uint64_t>(command.parameters.rounds);
     const bool show_progress = !command.quiet && isatty(STDERR_FILENO) == 1;
 
     tournament_options options;
     options.threads = command.threads;
     options.traced = command.has_out;
+    options.round_records = command.has_rounds_log;
+    options.challengers = challengers;
+    std::uint64_t pairing_number = 0;
     pairing_sink on_pairing = [&](const pairing_result& r, std::span<const unsigned char> records_a,
-                                  std::span<const unsigned char> records_b) {
-        if (!command.has_out) {
-            return status_ok();
+                                  std::span<const unsigned char> records_b, std::span<const round_record> rounds) {
+        status written = status_ok();
+        if (command.has_rounds_log) {
+            written = rounds_log_write(rounds_log, pairing_number, r, rounds);
         }
-        status written = trace_files_write(traces, r.a, records_a);
-        return written.ok() ? trace_files_write(traces, r.b, records_b) : written;
+        ++pairing_number;
+        if (written.ok() && command.has_out) {
+            written = trace_files_write(traces, r.a, records_a);
+        }
+        return written.ok() && command.has_out ? trace_files_write(traces, r.b, records_b) : written;
     };
     progress_sink on_progress;
     if (show_progress) {
@@ -111,6 +128,10 @@ int main(int argc, char** argv)
     tournament_result result;
     status played = run_tournament(warriors, command.parameters, options, on_pairing, on_progress, result);
     progress.clear();
+    // The log is complete on disk before any trace is renamed, and renamed only after them all.
+    if (played.ok() && command.has_rounds_log) {
+        played = rounds_log_finish(rounds_log);
+    }
     if (played.ok() && command.has_out) {
         // The record goes in with the traces: a folder never holds the record of another run.
         for (const std::string& path : trace_file_names(command.out_dir, command.warrior_files)) {
@@ -124,15 +145,20 @@ int main(int argc, char** argv)
             played = trace_files_commit(traces);
         }
     }
+    if (played.ok() && command.has_rounds_log) {
+        played = rounds_log_commit(rounds_log);
+    }
     if (!played.ok()) {
         if (command.has_out) {
             trace_files_discard(traces);
         }
+        rounds_log_discard(rounds_log);
         return report_failure(PROGRAM, played);
     }
 
-    std::string text = command.json ? format_results_json(command, warriors, result)
-                                    : format_results_table(command, warriors, result);
+    std::string text = command.json                       ? format_results_json(command, warriors, result)
+                       : command.challenger_files.empty() ? format_results_table(command, warriors, result)
+                                                          : format_benchmark_table(command, warriors, result);
     std::fwrite(text.data(), 1, text.size(), stdout);
     return finish_standard_output(PROGRAM) ? 0 : 1;
 }

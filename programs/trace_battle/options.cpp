@@ -68,6 +68,19 @@ void apply_preset(const hill_preset& preset, const given_parameters& given, batt
     p.min_distance = given.min_distance ? p.min_distance : preset.min_distance;
 }
 
+std::string set_rounds_log(command& record, const option_value& value)
+{
+    record.has_rounds_log = true;
+    record.rounds_log = value.text;
+    return record.rounds_log.empty() ? "option '--rounds-log' needs a file" : "";
+}
+
+std::string add_challenger(command& record, const option_value& value)
+{
+    record.challenger_files.emplace_back(value.text);
+    return record.challenger_files.back().empty() ? "option '--challenger' needs a file" : "";
+}
+
 std::string set_pspace_size(command& record, const option_value& value)
 {
     record.parameters.pspace_size = static_cast<std::uint32_t>(value.number);
@@ -88,6 +101,10 @@ constexpr option_row<command> TABLE[] = {
     {{"--preset", 0, value_kind::text, "NAME", 0, 0,
       "core size, cycles, max processes, max length and min distance\nof a hill: standard, nano, tiny, lp or large"},
      set_preset},
+    {{"--rounds-log", 0, value_kind::text, "FILE", 0, 0, "write one CSV line per round to FILE"}, set_rounds_log},
+    {{"--challenger", 0, value_kind::text, "FILE", 0, 0,
+      "play only FILE (repeatable) against each WARRIOR"},
+     add_challenger},
     {{"--rounds", 0, value_kind::number, "N", 1, LARGEST_ROUNDS, "rounds per pairing (1)"},
      store_number<&command::parameters, &parameters::rounds>},
     {{"--core-size", 0, value_kind::number, "N", 1, LARGEST_CORE_SIZE, "cells in the core, 1 .. 65536 (8000)"},
@@ -152,9 +169,14 @@ int parse_battle_command(int argc, char** argv, battle_command& command)
     if (!command.pspace_given) {
         p.pspace_size = effective_pspace_size(p);
     }
-    if (operands.words.size() < 2) {
+    if (!command.challenger_files.empty() && operands.words.empty()) {
+        return usage_error(PROGRAM, "at least one opponent is needed", usage);
+    }
+    if (command.challenger_files.empty() && operands.words.size() < 2) {
         return usage_error(PROGRAM, "at least two warriors are needed", usage);
     }
+    // Challengers come first: their indexes are 0 .. C - 1, the opponents' C .. N - 1.
+    command.warrior_files = command.challenger_files;
     for (const char* operand : operands.words) {
         command.warrior_files.emplace_back(operand);
     }

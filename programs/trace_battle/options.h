@@ -27,6 +27,9 @@ struct battle_command {
     given_parameters given;
     bool pspace_given = false;  // else the P-space size follows the core size
     std::vector<std::string> warrior_files;  // in argument order
+    std::vector<std::string> challenger_files;  // --challenger, in order
+    bool has_rounds_log = false;
+    std::string rounds_log;
     bool has_out = false;
     std::string out_dir;
     unsigned threads = 1;

@@ -62,6 +62,36 @@ std::string format_results_table(const battle_command& command, std::span<const 
     return out;
 }
 
+std::string format_benchmark_table(const battle_command& command, std::span<const redcode_warrior> warriors,
+                                   const tournament_result& result)
+{
+    const std::size_t challengers = command.challenger_files.size();
+    const std::size_t opponents = command.warrior_files.size() - challengers;
+    const double rounds = static_cast<double>(command.parameters.rounds);
+    std::string out;
+    // Pairings come challenger by challenger, each against every opponent in order.
+    for (std::size_t c = 0; c < challengers; ++c) {
+        out += c == 0 ? "" : "\n";
+        out += "challenger " + std::to_string(c) + " " + warrior_name(warriors[c], command.warrior_files[c]) + "\n";
+        out += "  wins  losses    ties   score  opponent\n";
+        double sums[4] = {};
+        for (std::size_t o = 0; o < opponents; ++o) {
+            const pairing_result& r = result.pairings[c * opponents + o];
+            const double line[4] = {100.0 * r.wins_a / rounds, 100.0 * r.wins_b / rounds, 100.0 * r.ties / rounds,
+                                    100.0 * (3.0 * r.wins_a + r.ties) / rounds};
+            for (int k = 0; k < 4; ++k) {
+                sums[k] += line[k];
+            }
+            out += format("%6.1f %7.1f %7.1f %7.1f  ", line[0], line[1], line[2], line[3]) + std::to_string(r.b) +
+                   " " + warrior_name(warriors[r.b], command.warrior_files[r.b]) + "\n";
+        }
+        const double count = static_cast<double>(opponents);
+        out += format("%6.1f %7.1f %7.1f %7.1f  average\n", sums[0] / count, sums[1] / count, sums[2] / count,
+                      sums[3] / count);
+    }
+    return out;
+}
+
 std::string format_results_json(const battle_command& command, std::span<const redcode_warrior> warriors,
                                 const tournament_result& result, const run_record* record)
 {

@@ -20,6 +20,12 @@ std::string warrior_name(const redcode_warrior& w, const std::string& file);
 std::string format_results_table(const battle_command& command, std::span<const redcode_warrior> warriors,
                                  const tournament_result& result);
 
+// The results of a benchmark (--challenger): per challenger, one line per opponent with wins,
+// losses and ties as percentages of the rounds and the score (3 x wins + ties) x 100 / rounds,
+// then the average over the opponents.
+std::string format_benchmark_table(const battle_command& command, std::span<const redcode_warrior> warriors,
+                                   const tournament_result& result);
+
 // One JSON object with "parameters", "warriors", "pairings" and "executed" (the instructions
 // executed in all rounds), and a final newline. With a `record` (battle.json), "run" comes
 // first and each warrior also has "trace" and "sha256".

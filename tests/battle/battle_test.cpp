@@ -1,7 +1,9 @@
 // Small battles with known outcomes: rounds, pairings with P-space, tournaments and their records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -210,6 +212,88 @@ TEST(Battle, RandomPositionsStayWithinTheLimitsAndFollowTheSeed)
     EXPECT_NE(pairing_generator(1, 5).state, pairing_generator(1, 6).state);
 }
 
+bool same_rounds(const std::vector<round_record>& x, const std::vector<round_record>& y)
+{
+    return std::equal(x.begin(), x.end(), y.begin(), y.end(), [](const round_record& u, const round_record& v) {
+        return u.position == v.position && u.first == v.first && u.winner == v.winner &&
+               u.executed[0] == v.executed[0] && u.executed[1] == v.executed[1];
+    });
+}
+
+// Challengers 0 and 1 against opponents 2 .. 4: each pairing (c, o) is run_pairing of c placed
+// at 0 and o, with the pairing's number in challenger-then-opponent order, whatever the threads.
+TEST(Tournament, BenchmarkPlaysEachChallengerAgainstEachOpponentInOrder)
+{
+    std::vector<redcode_warrior> warriors = {
+        make_warrior({"ADD.AB #4, $3", "MOV.I $2, @2", "JMP.B $-2, $0", "DAT.F #0, #0"}),
+        make_warrior({"SPL.B $0, $0", "MOV.I $2, >-1", "JMP.B $-1, $0", "DAT.F $0, $0"}),
+        make_warrior({"MOV.I $0, $1"}),
+        make_warrior({"ADD.AB #7, $3", "MOV.I $2, @2", "JMP.B $-2, $0", "DAT.F #0, #0"}),
+        make_warrior({"JMP.B $0, $0"}),
+    };
+    battle_parameters p;
+    p.rounds = 12;
+    p.cycles = 3000;
+    p.seed = 3;
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>> order = {{0, 2}, {0, 3}, {0, 4},
+                                                                        {1, 2}, {1, 3}, {1, 4}};
+    std::vector<std::vector<round_record>> logged[2];
+    for (unsigned threads : {1u, 2u}) {
+        tournament_options options;
+        options.threads = threads;
+        options.challengers = 2;
+        options.round_records = true;
+        pairing_sink sink = [&](const pairing_result&, std::span<const unsigned char>, std::span<const unsigned char>,
+                                std::span<const round_record> rounds) {
+            logged[threads - 1].emplace_back(rounds.begin(), rounds.end());
+            return status_ok();
+        };
+        tournament_result out;
+        status st = run_tournament(warriors, p, options, sink, nullptr, out);
+        ASSERT_TRUE(st.ok()) << st.message;
+        ASSERT_EQ(out.pairings.size(), order.size());
+        EXPECT_EQ(pairing_count(5, 2), 6u);
+        std::set<int> winners;
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            const auto [c, o] = order[k];
+            pairing_workspace ws;
+            std::vector<round_record> direct;
+            pairing_result expected = run_pairing(ws, p, warriors[c], c, warriors[o], o, k, nullptr, &direct);
+            const pairing_result& got = out.pairings[k];
+            EXPECT_EQ(got.a, c);
+            EXPECT_EQ(got.b, o);
+            EXPECT_EQ(got.wins_a, expected.wins_a) << "pairing " << k;
+            EXPECT_EQ(got.wins_b, expected.wins_b) << "pairing " << k;
+            EXPECT_EQ(got.ties, expected.ties) << "pairing " << k;
+            EXPECT_TRUE(same_rounds(logged[threads - 1][k], direct)) << "pairing " << k;
+            // Another pairing number places the opponent elsewhere: the check above sees placements.
+            std::vector<round_record> renumbered;
+            run_pairing(ws, p, warriors[c], c, warriors[o], o, k + 1, nullptr, &renumbered);
+            EXPECT_FALSE(same_rounds(renumbered, direct)) << "pairing " << k;
+            for (const round_record& r : direct) {
+                EXPECT_EQ(r.first, static_cast<int>(&r - direct.data()) % 2);
+                winners.insert(r.winner);
+            }
+        }
+        // The case decides rounds both ways and by ties, so outcomes do depend on the order played.
+        EXPECT_EQ(winners, (std::set<int>{ROUND_TIE, 0, 1}));
+    }
+    EXPECT_EQ(logged[0].size(), order.size());
+    for (std::size_t k = 0; k < logged[0].size(); ++k) {
+        EXPECT_TRUE(same_rounds(logged[0][k], logged[1][k])) << "pairing " << k;
+    }
+}
+
+TEST(Tournament, BenchmarkNeedsAnOpponent)
+{
+    std::vector<redcode_warrior> warriors = {make_warrior({"JMP.B $0, $0"}), make_warrior({"JMP.B $0, $0"})};
+    battle_parameters p;
+    tournament_options options;
+    options.challengers = 2;
+    tournament_result out;
+    EXPECT_EQ(run_tournament(warriors, p, options, nullptr, nullptr, out).code, error_code::too_few_warriors);
+}
+
 TEST(Tournament, TotalsAndRecordsDoNotDependOnThreads)
 {
     std::vector<redcode_warrior> warriors = {
@@ -231,7 +315,7 @@ TEST(Tournament, TotalsAndRecordsDoNotDependOnThreads)
         options.traced = true;
         std::uint64_t handed = 0;
         pairing_sink sink = [&](const pairing_result& r, std::span<const unsigned char> a,
-                                std::span<const unsigned char> b) {
+                                std::span<const unsigned char> b, std::span<const round_record>) {
             EXPECT_EQ(r.wins_a + r.wins_b + r.ties, p.rounds);
             ++handed;
             out[r.a].insert(out[r.a].end(), a.begin(), a.end());

@@ -15,6 +15,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import zlib
 
 FAILURES = []
 
@@ -60,6 +61,78 @@ def record_checks(out1, out2, result, warriors, trace_names):
         with open(path, "rb") as f:
             digest = hashlib.sha256(f.read()).hexdigest()
         check(w.get("trace") == name and w.get("sha256") == digest, "record of warrior %d: %r" % (w["index"], w))
+
+
+def read_trace(path):
+    """A trace file as (warrior index, [(peer, record length)]), every record's blocks checked."""
+    with open(path, "rb") as f:
+        data = f.read()
+    index = int.from_bytes(data[0:4], "little")
+    records = []
+    at = 4
+    while len(data) - at >= 8:
+        peer = int.from_bytes(data[at:at + 4], "little")
+        length = int.from_bytes(data[at + 4:at + 8], "little")
+        at += 8
+        content = 0
+        while True:
+            size = int.from_bytes(data[at:at + 8], "little")
+            content += len(zlib.decompress(data[at + 8:at + 8 + size]))
+            at += 8 + size
+            if content >= length:
+                break
+        check(content == length, "%s: record of %d codes holds %d" % (path, length, content))
+        records.append((peer, length))
+    return index, records
+
+
+def read_rounds_log(path):
+    with open(path, "r", encoding="ascii") as f:
+        lines = f.read().splitlines()
+    check(lines[0] == "pairing,round,a,b,position,first,winner,executed_a,executed_b", "rounds log header")
+    rows = []
+    for line in lines[1:]:
+        fields = line.split(",")
+        rows.append([int(x) if x != "" else None for x in fields])
+    return rows
+
+
+def check_rounds_log(rows, result, trace_dir, rounds, what):
+    """The log against the JSON results and, when given, the records of the traces."""
+    pairings = result["pairings"]
+    check(len(rows) == len(pairings) * rounds, what + ": one line per round")
+    tally = {}
+    executed = 0
+    for row in rows:
+        pairing, round_, a, b, position, first, winner, ex_a, ex_b = row
+        check(pairing < len(pairings) and (pairings[pairing]["a"], pairings[pairing]["b"]) == (a, b),
+              what + ": pairing %d is (%d, %d)" % (pairing, a, b))
+        check(row[:2] == [len(tally.get("order", [])) // rounds, len(tally.get("order", [])) % rounds],
+              what + ": lines in play order at %r" % (row,))
+        tally.setdefault("order", []).append(row)
+        check(first == (a if round_ % 2 == 0 else b), what + ": a moves first in even rounds %r" % (row,))
+        check(winner in (a, b, None), what + ": winner %r" % (row,))
+        check(100 <= position <= 7900, what + ": position %d" % position)
+        key = (pairing, "a" if winner == a else "b" if winner == b else "t")
+        tally[key] = tally.get(key, 0) + 1
+        executed += ex_a + ex_b
+    for k, p in enumerate(pairings):
+        got = (tally.get((k, "a"), 0), tally.get((k, "b"), 0), tally.get((k, "t"), 0))
+        check(got == (p["wins_a"], p["wins_b"], p["ties"]), what + ": pairing %d tally %r" % (k, got))
+    check(executed == result["executed"], what + ": executed %d, JSON %d" % (executed, result["executed"]))
+    if trace_dir is None:
+        return
+    records = {}
+    for name in sorted(n for n in os.listdir(trace_dir) if n.endswith(".trc")):
+        index, found = read_trace(os.path.join(trace_dir, name))
+        records[index] = found
+    expected = {k: [] for k in records}
+    for row in rows:
+        _, _, a, b, _, _, _, ex_a, ex_b = row
+        expected[a].append((b, ex_a))
+        expected[b].append((a, ex_b))
+    for k in records:
+        check(records[k] == expected[k], what + ": warrior %d's records differ from the rounds log" % k)
 
 
 def main():
@@ -243,6 +316,67 @@ def main():
                   "name not UTF-8: %r" % raw_result["warriors"][1]["name"])
             check(raw_result["warriors"][1]["file"] == raw.decode("utf-8", "replace"), "file not UTF-8")
             check(raw_result["parameters"]["out"] == raw_out.decode("utf-8", "replace"), "out not UTF-8")
+
+        # The rounds log: the same bytes for any --threads, agreeing with the JSON and the traces.
+        logged = {}
+        for threads in ("1", "2"):
+            log = os.path.join(tmp, "rounds%s.csv" % threads)
+            out = os.path.join(tmp, "logged%s" % threads)
+            ran = run(battle + ["--threads", threads, "--json", "--out", out, "--rounds-log", log] + warriors[:5])
+            check(ran.returncode == 0, "rounds log run: %r" % (ran.stderr,))
+            check(not [n for n in os.listdir(tmp) if ".tmp" in n], "rounds log temporary left")
+            with open(log, "rb") as f:
+                logged[threads] = f.read()
+            check_rounds_log(read_rounds_log(log), json.loads(ran.stdout), out, 3, "rounds log, threads " + threads)
+        check(logged["1"] == logged["2"], "rounds log differs between --threads 1 and 2")
+        untraced_log = os.path.join(tmp, "untraced.csv")
+        ran = run(battle + ["--json", "--rounds-log", untraced_log] + warriors[:5])
+        with open(untraced_log, "rb") as f:
+            check(f.read() == logged["1"], "rounds log differs without --out")
+        # A failed run leaves the previous log as it was and no temporary file.
+        failed = run(battle + ["--out", os.path.join(untraced_log, "x"), "--rounds-log", untraced_log] + warriors[:5])
+        check(failed.returncode == 1, "run with a bad --out: %r" % (failed.stderr,))
+        with open(untraced_log, "rb") as f:
+            check(f.read() == logged["1"], "failed run changed the rounds log")
+        check(not [n for n in os.listdir(tmp) if ".tmp" in n], "failed run left a temporary rounds log")
+        bad_log = run(battle + ["--rounds-log", os.path.join(tmp, "none", "x.csv")] + warriors[:2])
+        check(bad_log.returncode == 1 and bad_log.stderr.startswith(b"trace-battle: cannot write rounds log ")
+              and bad_log.stdout == b"", "rounds log in a missing folder: %r" % (bad_log.stderr,))
+
+        # Benchmark: challengers first, each against every opponent in order, as the log shows.
+        bench_log = os.path.join(tmp, "bench.csv")
+        bench_out = os.path.join(tmp, "bench")
+        challengers = ["--challenger", warriors[1], "--challenger", warriors[4]]
+        opponents = [warriors[0], warriors[2], warriors[3]]
+        bench = run(battle + challengers + ["--json", "--out", bench_out, "--rounds-log", bench_log] + opponents)
+        check(bench.returncode == 0, "benchmark run: %r" % (bench.stderr,))
+        bench_result = json.loads(bench.stdout)
+        check([w["name"] for w in bench_result["warriors"]] == ["dwarf", "switcher", "imp", "stone", "paper"],
+              "benchmark warrior order")
+        check([(p["a"], p["b"]) for p in bench_result["pairings"]] == [(0, 2), (0, 3), (0, 4), (1, 2), (1, 3), (1, 4)],
+              "benchmark play order")
+        check(sorted(n for n in os.listdir(bench_out) if n.endswith(".trc")) == ["0-dwarf.trc", "1-switcher.trc", "2-imp.trc", "3-stone.trc", "4-paper.trc"],
+              "benchmark traces")
+        check_rounds_log(read_rounds_log(bench_log), bench_result, bench_out, 3, "benchmark rounds log")
+        bench_table = run(battle + ["--threads", "1"] + challengers + opponents)
+        check(bench_table.returncode == 0 and bench_table.stdout == run(battle + ["--threads", "2"] + challengers + opponents).stdout,
+              "benchmark tables differ between threads")
+        lines = bench_table.stdout.decode().splitlines()
+        check(lines[0] == "challenger 0 dwarf" and lines[6] == "" and lines[7] == "challenger 1 switcher",
+              "benchmark table blocks: %r" % lines)
+        for c in range(2):
+            averages = [0.0] * 4
+            for o in range(3):
+                p = bench_result["pairings"][c * 3 + o]
+                fields = lines[c * 7 + 2 + o].split()
+                want = [100.0 * p["wins_a"] / 3, 100.0 * p["wins_b"] / 3, 100.0 * p["ties"] / 3,
+                        100.0 * (3 * p["wins_a"] + p["ties"]) / 3]
+                averages = [x + y / 3 for x, y in zip(averages, want)]
+                check([float(x) for x in fields[:4]] == [round(x, 1) for x in want] and int(fields[4]) == p["b"],
+                      "benchmark line %r, want %r" % (fields, want))
+            fields = lines[c * 7 + 5].split()
+            check(fields[4] == "average" and all(abs(float(x) - y) <= 0.05 for x, y in zip(fields[:4], averages)),
+                  "benchmark average %r, want %r" % (fields, averages))
 
         # A fixed position, a small core, and a warrior playing itself.
         fixed = run([args.battle, "--load-file", "--json", "--core-size", "400", "--min-distance", "100", "--position", "300",

@@ -56,13 +56,13 @@ def interrupted_runs(args, tmp):
     for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
         folder = os.path.join(tmp, "interrupted-%d" % number)
         os.makedirs(folder)
-        previous = {"0-imp.trc": b"previous imp trace", "unrelated.txt": b"stays"}
+        previous = {"0-imp.trc": b"previous imp trace", "rounds.csv": b"previous log", "unrelated.txt": b"stays"}
         for name, content in previous.items():
             with open(os.path.join(folder, name), "wb") as f:
                 f.write(content)
         # Far more rounds than the test waits for: the run is always stopped midway.
-        process = subprocess.Popen([args.battle, "--rounds", "2000000", "--threads", "2", "--quiet", "--out", folder]
-                                   + warriors, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        process = subprocess.Popen([args.battle, "--rounds", "2000000", "--threads", "2", "--quiet", "--out", folder,
+                                    "--rounds-log", os.path.join(folder, "rounds.csv")] + warriors, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         started = wait_for_play(folder, process)
         check(started, "signal %d: the run ended before writing" % number)
         process.send_signal(number)
