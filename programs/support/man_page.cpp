@@ -86,7 +86,8 @@ std::string format_man_page(const command_text& text, std::span<const option_doc
             if (doc.kind != value_kind::none) {
                 page += " \\fI" + escaped(doc.value_name) + "\\fR";
             }
-            page += "\n" + filled(doc.help);
+            page += '\n';
+            page += filled(doc.help);
             if (doc.kind == value_kind::number) {
                 page += "; " + escaped(doc.value_name) + " is a number from " + escaped(std::to_string(doc.low)) +
                         " to " + escaped(std::to_string(doc.high));

@@ -109,7 +109,8 @@ std::string format_help(const command_text& text, std::span<const option_doc> do
         }
         label += doc.name;
         if (doc.kind != value_kind::none) {
-            label += " " + std::string(doc.value_name);
+            label += ' ';
+            label += doc.value_name;
         }
         label.resize(std::max(label.size() + 1, text.help_column), ' ');
         help += label;

@@ -95,7 +95,7 @@ TEST(JsonWriter, StringsAreValidUtf8WithQuotesBackslashesAndControlsEscaped)
         SCOPED_TRACE(shown(c.text));
         std::string out = "[";
         json_put_string(out, c.text);
-        EXPECT_EQ(out, "[" + std::string(c.json));
+        EXPECT_EQ(out, std::string("[").append(c.json));
     }
 }
 
