@@ -1,0 +1,47 @@
+// The command line of trace-replay: the battle's options, the pairing and round, the outputs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "programs/battle_setup/battle_options.h"
+#include "programs/support/option_table.h"
+
+namespace redtrace {
+
+extern const command_text TRACE_REPLAY_TEXT;
+
+struct replay_command : battle_setup {
+    bool has_pairing = false;
+    std::uint32_t pairing_a = 0;
+    std::uint32_t pairing_b = 1;
+    std::uint32_t round = 0;
+    bool json = false;
+    bool core = false;
+    bool has_at = false;
+    std::uint32_t at = 0;
+    bool has_html = false;
+    std::string html_file;
+    std::string run_dir;        // the DIR operand, when the run comes from its battle.json
+    bool parameters_given = false;  // any option of the battle's setup, which DIR does not take
+    std::uint64_t pairing_index = 0;  // the pairing's number in play order, set once it is found
+    bool help = false;
+    bool version = false;
+};
+
+std::vector<option_doc> trace_replay_option_docs();
+
+// Parses argv into `command`. Returns 0 to go on, or the exit status after printing: 0 for
+// --help and --version, 2 after a usage error (on standard error).
+int parse_replay_command(int argc, char** argv, replay_command& command);
+
+// The run's pairing (a, b) and round in command: finds the pairing's number among the run's
+// pairings (command.warrior_files, command.challenger_files) and checks the round against the
+// rounds per pairing. Returns the usage error, or "".
+std::string find_replayed_pairing(replay_command& command);
+
+// Prints a usage error for trace-replay and returns 2.
+int replay_usage_error(const std::string& message);
+
+}  // namespace redtrace
