@@ -145,6 +145,10 @@ status replay_round(const battle_parameters& p, const redcode_warrior& a, const 
     out.round = round;
     out.position_b = position % core.size;
     out.first = static_cast<std::uint8_t>(round % 2);
+    out.length[0] = static_cast<std::uint32_t>(a.code.size());
+    out.length[1] = static_cast<std::uint32_t>(b.code.size());
+    out.start_pc[0] = ws.sides[0].queue.slots[ws.sides[0].queue.head];
+    out.start_pc[1] = ws.sides[1].queue.slots[ws.sides[1].queue.head];
     out.initial_core = core.cells;
     const auto cycles = static_cast<std::uint32_t>(p.cycles);
     const std::uint8_t first = out.first;

@@ -36,6 +36,8 @@ struct round_recording {
     std::uint32_t core_size = 0;
     std::uint32_t round = 0;
     std::uint32_t position_b = 0;
+    std::uint32_t length[2] = {};          // the warriors' lengths: a's cells 0 .., b's position_b ..
+    std::uint32_t start_pc[2] = {};        // each warrior's first program counter
     std::uint8_t first = 0;                // the side that moves first in every cycle
     std::vector<instruction> initial_core;  // core_size cells, both warriors placed
     std::vector<round_step> steps;          // in play order: cycle 0 first then second, cycle 1 ...

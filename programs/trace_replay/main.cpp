@@ -6,6 +6,7 @@
 #include "programs/battle_setup/load.h"
 #include "programs/support/failure.h"
 #include "programs/trace_replay/options.h"
+#include "replay/replay_page.h"
 #include "replay/round_steps.h"
 #include "replay/step_text.h"
 
@@ -47,6 +48,13 @@ int main(int argc, char** argv)
                                   std::to_string(recording.cycles));
     }
 
+    if (command.has_html) {
+        status written = write_file_replacing(
+            command.html_file, format_replay_page(recording, labels, command.has_at ? command.at : 0));
+        if (!written.ok()) {
+            return report_failure(PROGRAM, written);
+        }
+    }
     std::string text;
     if (command.core) {
         text = format_core(core_after_cycles(recording, command.has_at ? command.at : recording.cycles),
