@@ -25,6 +25,10 @@ int main(int argc, char** argv)
         return exit_status;
     }
 
+    if (!command.run_dir.empty()) {
+        return report_failure(PROGRAM, status_error(error_code::bad_parameters,
+                                                    command.run_dir + ": reading a run's folder is not supported yet"));
+    }
     redcode_warrior warriors[2];
     replay_labels labels;
     const std::uint32_t indexes[2] = {command.pairing_a, command.pairing_b};
@@ -44,8 +48,8 @@ int main(int argc, char** argv)
         return report_failure(PROGRAM, played);
     }
     if (command.has_at && command.at > recording.cycles) {
-        return replay_usage_error("cycle " + std::to_string(command.at) + " is not in the round: its cycles are 0 .. " +
-                                  std::to_string(recording.cycles));
+        return replay_usage_error("--at " + std::to_string(command.at) + " is not in 0 .. " +
+                                  std::to_string(recording.cycles) + ", the cycles of the round");
     }
 
     if (command.has_html) {
