@@ -1,0 +1,84 @@
+// The record of a battle run (battle.json) as a value: written by trace-battle, read back by
+// the commands that work on a run's folder.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "battle/battle_parameters.h"
+#include "common/status.h"
+
+namespace redtrace {
+
+// The record's file name in a run's folder.
+inline constexpr char RUN_RECORD_NAME[] = "battle.json";
+
+struct run_warrior {
+    std::string file;    // as given on the command line
+    std::string name;    // its ;name, else its file stem
+    bool has_author = false;
+    std::string author;  // its ;author
+    std::uint64_t wins = 0;
+    std::uint64_t losses = 0;
+    std::uint64_t ties = 0;
+    std::uint64_t score = 0;  // 3 x wins + ties
+    std::string trace;   // the trace file's name in the folder (battle.json only)
+    std::string sha256;  // of the warrior file's bytes, lower-case hex (battle.json only)
+};
+
+struct run_pairing {
+    std::uint32_t a = 0;
+    std::uint32_t b = 0;
+    std::uint64_t wins_a = 0;
+    std::uint64_t wins_b = 0;
+    std::uint64_t ties = 0;
+};
+
+// A part of a run: the pairings whose play-order number p has p mod count = index.
+struct run_shard {
+    std::uint64_t index = 0;
+    std::uint64_t count = 1;
+};
+
+struct run_record {
+    bool has_files = false;    // battle.json: `run`, and each warrior's `trace` and `sha256`
+    std::string run;           // the run's identifier (lower-case hex SHA-256)
+    battle_parameters parameters;  // `warriors` is not read; `pspace_size` as played
+    bool load_file = false;        // warriors are load files, not source
+    std::uint32_t challengers = 0; // benchmark mode: warriors 0 .. challengers - 1 are the challengers
+    bool has_out = false;
+    std::string out;           // the --out folder as given
+    bool has_shard = false;
+    run_shard shard;
+    std::vector<run_warrior> warriors;   // by index
+    std::vector<run_pairing> pairings;   // in play order
+    std::uint64_t executed = 0;          // instructions executed in all rounds
+};
+
+// The record as one line of JSON and a line feed. Without has_files, `run`, `trace` and
+// `sha256` are left out (trace-battle --json prints that form).
+std::string format_run_record(const run_record& record);
+
+// Reads a record from JSON text of the form format_run_record writes (members in any order,
+// unknown members ignored). Checks the structure and the values' ranges and that the pairings
+// name warriors of the record; fails with error_code::run_record_bad, the message saying what
+// and where ("line 1 column 80: ..." or "warriors[2].sha256: not a SHA-256"). `out` is left
+// unspecified on failure.
+status parse_run_record(std::string_view text, run_record& out);
+
+// parse_run_record of the file at `path`, its messages prefixed with the path; a file that
+// cannot be read fails with error_code::run_record_unreadable.
+status read_run_record(const std::string& path, run_record& out);
+
+// The SHA-256 (hex) of a canonical text of the parameters, the seed, the mode (source or load
+// files, round robin or the number of challengers) and each warrior's SHA-256 in order: the
+// same run always gets the same identifier, whatever the warriors' file names, the folder or
+// the shard.
+std::string run_identifier(const run_record& record);
+
+// SHA-256 (lower-case hex) of the whole file at `path`; error_code::load_read when unreadable.
+status file_sha256(const std::string& path, std::string& hex);
+
+}  // namespace redtrace
