@@ -13,8 +13,6 @@
 #include "common/html_text.h"
 #include "common/json_writer.h"
 #include "common/names.h"
-#include "common/terminal_text.h"
-#include "listing/listing.h"
 
 namespace redtrace {
 
@@ -25,12 +23,16 @@ struct instruction_table {
     std::unordered_map<std::uint64_t, std::uint32_t> index;
     std::vector<instruction> cells;
 
-    std::uint32_t of(instruction cell)
+    // The cell's index; `added` tells whether this call gave it one.
+    std::uint32_t of(instruction cell, bool* added = nullptr)
     {
         const std::uint64_t key = (std::uint64_t{cell.word} << 32) | (std::uint64_t{cell.a_value} << 16) | cell.b_value;
-        auto [it, added] = index.emplace(key, static_cast<std::uint32_t>(cells.size()));
-        if (added) {
+        auto [it, is_new] = index.emplace(key, static_cast<std::uint32_t>(cells.size()));
+        if (is_new) {
             cells.push_back(cell);
+        }
+        if (added != nullptr) {
+            *added = is_new;
         }
         return it->second;
     }
@@ -69,7 +71,8 @@ void put_base64(std::string& out, const std::vector<unsigned char>& bytes)
 // The steps as bytes: per step a head byte (writes in bits 0-1; processes in bits 2-3: 0 as
 // before, 1 one more, 2 one fewer, 3 given next), the distance from the warrior's previous
 // address, the processes when given, then per write its distance from the address and its
-// index in the instruction table.
+// index in the instruction table; an index one past the table's end adds the cell that follows
+// (word, A value, B value) to the table, so that each distinct cell is written once.
 std::vector<unsigned char> encode_steps(const round_recording& r, const std::uint32_t (&start)[2],
                                         instruction_table& table)
 {
@@ -96,20 +99,18 @@ std::vector<unsigned char> encode_steps(const round_recording& r, const std::uin
         for (std::uint32_t k = 0; k < step.write_count; ++k) {
             const cell_write& w = r.writes[step.first_write + k];
             put_varint(out, (w.address + n - step.address) % n);
-            put_varint(out, table.of(w.cell));
+            bool added = false;
+            put_varint(out, table.of(w.cell, &added));
+            if (added) {
+                put_varint(out, w.cell.word);
+                put_varint(out, w.cell.a_value);
+                put_varint(out, w.cell.b_value);
+            }
         }
         previous_pc[step.side] = step.address;
         previous_processes[step.side] = step.processes;
     }
     return out;
-}
-
-int cell_kind(instruction cell)
-{
-    if (cell.word == 0 && cell.a_value == 0 && cell.b_value == 0) {
-        return 0;
-    }
-    return word_opcode(cell.word) == OP_DAT ? 1 : 2;
 }
 
 // JSON inside <script>: no '<', '>' or '&' can end the element or open a comment.
@@ -179,22 +180,40 @@ std::string round_data(const round_recording& r, const replay_labels& labels, st
             put_cell((i + (k == 0 ? 0 : r.position_b)) % n, k);
         }
     }
+    const std::size_t initial_entries = table.cells.size();
     const std::vector<unsigned char> steps = encode_steps(r, start, table);
     json += "],\"step_count\":";
     json_put_integer(json, r.steps.size());
     json += ",\"steps\":\"";
     put_base64(json, steps);
     json += "\",\"table\":[";
-    for (std::size_t k = 0; k < table.cells.size(); ++k) {
+    for (std::size_t k = 0; k < initial_entries; ++k) {
+        const instruction cell = table.cells[k];
         json += k == 0 ? "[" : ",[";
-        std::string text;
-        append_load_file_instruction(text, table.cells[k], n);
-        json_put_string(json, text);
+        json_put_integer(json, cell.word);
         json += ',';
-        json_put_integer(json, cell_kind(table.cells[k]));
+        json_put_integer(json, cell.a_value);
+        json += ',';
+        json_put_integer(json, cell.b_value);
         json += ']';
     }
-    json += "]}";
+    // The instruction set's names and the word's layout, for the page's text of a cell.
+    json += "],\"opcodes\":[";
+    for (std::size_t k = 0; k < opcode_names.size(); ++k) {
+        json += k == 0 ? "" : ",";
+        json_put_string(json, opcode_names[k]);
+    }
+    json += "],\"modifiers\":[";
+    for (std::size_t k = 0; k < modifier_names.size(); ++k) {
+        json += k == 0 ? "" : ",";
+        json_put_string(json, modifier_names[k]);
+    }
+    json += "],\"modes\":";
+    json_put_string(json, MODE_CHARACTERS);
+    json += ",\"word\":{\"a_mode\":" + std::to_string(WORD_A_MODE_SHIFT) + ",\"b_mode\":" +
+            std::to_string(WORD_B_MODE_SHIFT) + ",\"modifier\":" + std::to_string(WORD_MODIFIER_SHIFT) +
+            ",\"opcode\":" + std::to_string(WORD_OPCODE_SHIFT) + ",\"dat\":" + std::to_string(unsigned{OP_DAT}) +
+            "}}";
     return json;
 }
 
@@ -227,7 +246,26 @@ constexpr char SCRIPT[] = R"JS(
 (function () {
   const data = JSON.parse(document.getElementById("round-data").textContent);
   const N = data.core_size, cycles = data.cycles, first = data.first, S = data.step_count;
-  const table = data.table;
+  const table = data.table;  // [word, A value, B value]; the steps add the cells they write first
+  const W = data.word;
+  const texts = [];
+  function signed(v) { return v > Math.floor(N / 2) ? v - N : v; }
+  // A cell's load-file text, as trace-replay --core writes it.
+  function textOf(k) {
+    if (texts[k] === undefined) {
+      const [word, a, b] = table[k];
+      const opcode = data.opcodes[(word >> W.opcode) & 31], modifier = data.modifiers[(word >> W.modifier) & 7];
+      texts[k] = (opcode === undefined ? "???" : opcode) + "." + (modifier === undefined ? "?" : modifier) + " " +
+                 data.modes[(word >> W.a_mode) & 7] + signed(a) + ", " + data.modes[(word >> W.b_mode) & 7] + signed(b);
+    }
+    return texts[k];
+  }
+  // 0 for DAT.F $0, $0, 1 for another DAT, 2 for executable code.
+  function kindOf(k) {
+    const [word, a, b] = table[k];
+    if (word === 0 && a === 0 && b === 0) return 0;
+    return ((word >> W.opcode) & 31) === W.dat ? 1 : 2;
+  }
   const KEY = 1000;  // cycles between keyframes
   const NONE = 2;    // owner of a cell no warrior placed or wrote
 
@@ -258,7 +296,9 @@ constexpr char SCRIPT[] = R"JS(
         a.set(writeAddress); c.set(writeCell); writeAddress = a; writeCell = c;
       }
       writeAddress[writes] = (pc + varint()) % N;
-      writeCell[writes] = varint();
+      const index = varint();
+      if (index === table.length) table.push([varint(), varint(), varint()]);
+      writeCell[writes] = index;
       writes++;
     }
   }
@@ -266,11 +306,13 @@ constexpr char SCRIPT[] = R"JS(
 
   // The core as a state: cell contents, who last wrote each cell and in which cycle.
   function emptyIndex() {
-    for (let k = 0; k < table.length; k++) if (table[k][1] === 0) return k;
-    table.push(["DAT.F $0, $0", 0]);
+    for (let k = 0; k < table.length; k++) if (kindOf(k) === 0) return k;
+    table.push([0, 0, 0]);
     return table.length - 1;
   }
   const EMPTY = emptyIndex();
+  const kinds = new Uint8Array(table.length);
+  for (let k = 0; k < table.length; k++) kinds[k] = kindOf(k);
   function initialState() {
     const st = {cycle: 0, cell: new Int32Array(N).fill(EMPTY), owner: new Uint8Array(N).fill(NONE),
                 when: new Int32Array(N).fill(-1)};
@@ -341,7 +383,7 @@ constexpr char SCRIPT[] = R"JS(
   const context = canvas.getContext("2d");
   const COLOURS = [["#2e6fb0", "#5ab0ff"], ["#a8402f", "#ff7a66"]];  // per warrior: DAT, code
   function colour(st, a) {
-    const owner = st.owner[a], kind = table[st.cell[a]][1];
+    const owner = st.owner[a], kind = kinds[st.cell[a]];
     if (owner === NONE) return kind === 0 ? "#1c1c1c" : "#666";
     return COLOURS[owner][kind === 2 ? 1 : 0];
   }
@@ -367,7 +409,7 @@ constexpr char SCRIPT[] = R"JS(
     const x = cycles === 0 ? 0 : c * 1000 / cycles;
     marker.setAttribute("x1", String(x)); marker.setAttribute("x2", String(x));
     const lines = [];
-    for (let a = 0; a < N; a++) if (table[st.cell[a]][1] !== 0) lines.push(a + " " + table[st.cell[a]][0]);
+    for (let a = 0; a < N; a++) if (kinds[st.cell[a]] !== 0) lines.push(a + " " + textOf(st.cell[a]));
     coreText.textContent = lines.length ? lines.join("\n") + "\n" : "";
     document.body.setAttribute("data-cycle", String(c));
     if (hovered >= 0) describe(hovered);
@@ -384,7 +426,7 @@ constexpr char SCRIPT[] = R"JS(
       who = st.when[a] < 0 ? "placed by [" + w.index + "] " + w.name
                            : "last written by [" + w.index + "] " + w.name + " in cycle " + st.when[a];
     }
-    tip.textContent = "@" + a + "  " + table[st.cell[a]][0] + "  (" + who + ")";
+    tip.textContent = "@" + a + "  " + textOf(st.cell[a]) + "  (" + who + ")";
   }
   canvas.addEventListener("mousemove", (e) => {
     const r = canvas.getBoundingClientRect();
