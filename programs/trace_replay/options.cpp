@@ -153,35 +153,48 @@ int parse_replay_command(int argc, char** argv, replay_command& command)
     }
     std::string error = finish_battle_setup(command, operands.words, true);
     if (error.empty()) {
-        error = find_replayed_pairing(command);
+        played_pairings run;
+        run.warriors = static_cast<std::uint32_t>(command.warrior_files.size());
+        run.challengers = static_cast<std::uint32_t>(command.challenger_files.size());
+        error = find_replayed_pairing(command, run);
     }
     return error.empty() ? 0 : replay_usage_error(error);
 }
 
-std::string find_replayed_pairing(replay_command& command)
+std::string find_replayed_pairing(replay_command& command, const played_pairings& run)
 {
-    const auto n = static_cast<std::uint32_t>(command.warrior_files.size());
-    const auto c = static_cast<std::uint32_t>(command.challenger_files.size());
+    const std::uint32_t n = run.warriors;
+    const std::uint32_t c = run.challengers;
     const auto pairs = tournament_pairings(n, c);
-    if (!command.has_pairing && !pairs.empty()) {
-        command.pairing_a = pairs[0].first;
-        command.pairing_b = pairs[0].second;
-    }
     bool found = false;
     for (std::size_t k = 0; k < pairs.size() && !found; ++k) {
+        if (k % run.shard_count != run.shard_index) {
+            continue;
+        }
+        if (!command.has_pairing) {
+            command.pairing_a = pairs[k].first;
+            command.pairing_b = pairs[k].second;
+        }
         if (pairs[k].first == command.pairing_a && pairs[k].second == command.pairing_b) {
             command.pairing_index = k;
             found = true;
         }
     }
     if (!found) {
-        const std::string pairing =
-            "pairing " + std::to_string(command.pairing_a) + "," + std::to_string(command.pairing_b);
+        std::string message =
+            "pairing " + std::to_string(command.pairing_a) + "," + std::to_string(command.pairing_b) +
+            " is not played: the run plays ";
         if (c != 0) {
-            return pairing + " is not played: the run plays A,B for challengers A in 0 .. " + std::to_string(c - 1) +
-                   " and opponents B in " + std::to_string(c) + " .. " + std::to_string(n - 1);
+            message += "A,B for challengers A in 0 .. " + std::to_string(c - 1) + " and opponents B in " +
+                       std::to_string(c) + " .. " + std::to_string(n - 1);
+        } else {
+            message += "A,B for 0 <= A < B <= " + std::to_string(n - 1);
         }
-        return pairing + " is not played: the run plays A,B for 0 <= A < B <= " + std::to_string(n - 1);
+        if (run.shard_count > 1) {
+            message += ", the pairings numbered p in play order with p mod " + std::to_string(run.shard_count) +
+                       " = " + std::to_string(run.shard_index);
+        }
+        return message;
     }
     if (command.round >= command.parameters.rounds) {
         return "round " + std::to_string(command.round) + " is not played: the rounds of a pairing are 0 .. " +
