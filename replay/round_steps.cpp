@@ -1,7 +1,6 @@
 // Replaying a round: the pairing's earlier rounds through run_pairing, the round itself turn by turn.
 #include "replay/round_steps.h"
 
-#include <algorithm>
 #include <string>
 
 #include "battle/battle_warrior.h"
@@ -153,7 +152,9 @@ status replay_round(const battle_parameters& p, const redcode_warrior& a, const 
     const auto cycles = static_cast<std::uint32_t>(p.cycles);
     const std::uint8_t first = out.first;
     const auto second = static_cast<std::uint8_t>(1 - first);
-    out.steps.reserve(std::min<std::size_t>(2 * std::size_t{cycles}, 1u << 16));
+    // Room for every turn at once: growing the vectors would copy megabytes.
+    out.steps.reserve(2 * std::size_t{cycles});
+    out.writes.reserve(2 * std::size_t{cycles});
     out.winner = REPLAY_TIE;
     out.executed[first] = cycles;
     out.executed[second] = cycles;
