@@ -18,7 +18,7 @@ namespace {
 // decrements) and the B target (the opcode's write). The B operand is read after the A operand's
 // side effects, which this follows on a copy of the one or two cells they concern.
 struct touched_cells {
-    std::uint32_t address[3];
+    std::uint32_t address[3] = {};
     unsigned count = 0;
 
     void add(std::uint32_t a)

@@ -21,8 +21,13 @@ std::string outcome_line(const round_recording& r, const replay_labels& labels)
         line += "tie after " + std::to_string(r.cycles) + " cycles";
     } else {
         const replay_warrior& w = labels.warriors[r.winner];
-        line += "[" + std::to_string(w.index) + "] " + printable(w.name) + " wins in cycle " +
-                std::to_string(r.cycles - 1);
+        // Appended piece by piece: GCC 12 warns falsely about a literal joined to a string.
+        line += '[';
+        line += std::to_string(w.index);
+        line += "] ";
+        line += printable(w.name);
+        line += " wins in cycle ";
+        line += std::to_string(r.cycles - 1);
     }
     line += "; executed " + std::to_string(r.executed[0]) + " and " + std::to_string(r.executed[1]) + "\n";
     return line;
