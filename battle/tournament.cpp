@@ -23,6 +23,14 @@ std::uint64_t pairing_count(std::uint64_t warriors, std::uint64_t challengers)
     return warriors < 2 ? 0 : warriors * (warriors - 1) / 2;
 }
 
+std::uint64_t shard_pairing_count(std::uint64_t pairings, std::uint64_t shard_index, std::uint64_t shard_count)
+{
+    if (shard_count == 0 || shard_index >= shard_count || shard_index >= pairings) {
+        return 0;
+    }
+    return (pairings - shard_index - 1) / shard_count + 1;
+}
+
 namespace {
 
 struct pairing_slot {
@@ -38,7 +46,8 @@ struct shared_state {
     const battle_parameters* parameters = nullptr;
     bool traced = false;
     bool round_records = false;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;  // the pairings played, in play order
+    std::vector<std::uint64_t> numbers;  // their numbers in the whole run
     std::vector<pairing_slot> slots;
     std::atomic<std::uint64_t> next{0};
     std::atomic<bool> stop{false};
@@ -66,7 +75,7 @@ void play_pairing(shared_state& s, pairing_workspace& ws, std::uint64_t index)
         }
     };
     // Untraced rounds skip the observer's code buffers; the round count then comes at the end.
-    pairing_result result = run_pairing(ws, *s.parameters, s.warriors[i], i, s.warriors[j], j, index,
+    pairing_result result = run_pairing(ws, *s.parameters, s.warriors[i], i, s.warriors[j], j, s.numbers[index],
                                         s.traced ? &observer : nullptr, s.round_records ? &rounds : nullptr);
     if (!s.traced) {
         s.rounds_done.fetch_add(static_cast<std::uint64_t>(s.parameters->rounds), std::memory_order_relaxed);
@@ -129,29 +138,42 @@ status run_tournament(std::span<const redcode_warrior> warriors, const battle_pa
     if (!st.ok()) {
         return st;
     }
+    if (options.shard_count == 0 || options.shard_index >= options.shard_count) {
+        return status_error(error_code::bad_parameters, "shard " + std::to_string(options.shard_index) + "/" +
+                                                            std::to_string(options.shard_count) +
+                                                            ": the index must be below the count");
+    }
     shared_state s;
     s.warriors = warriors;
     s.parameters = &p;
     s.traced = options.traced;
     s.round_records = options.round_records;
     const auto n = static_cast<std::uint32_t>(warriors.size());
+    std::uint64_t number = 0;
+    auto add = [&](std::uint32_t i, std::uint32_t j) {
+        if (number % options.shard_count == options.shard_index) {
+            s.pairs.emplace_back(i, j);
+            s.numbers.push_back(number);
+        }
+        ++number;
+    };
     if (options.challengers != 0) {
         for (std::uint32_t i = 0; i < options.challengers; ++i) {
             for (std::uint32_t j = options.challengers; j < n; ++j) {
-                s.pairs.emplace_back(i, j);
+                add(i, j);
             }
         }
     } else {
         for (std::uint32_t i = 0; i < n; ++i) {
             for (std::uint32_t j = i + 1; j < n; ++j) {
-                s.pairs.emplace_back(i, j);
+                add(i, j);
             }
         }
     }
     s.slots.resize(s.pairs.size());
 
     const unsigned thread_count =
-        static_cast<unsigned>(std::clamp<std::size_t>(options.threads, 1, s.pairs.size()));
+        static_cast<unsigned>(std::clamp<std::size_t>(options.threads, 1, std::max<std::size_t>(s.pairs.size(), 1)));
     std::vector<std::thread> threads;
     for (unsigned t = 0; t < thread_count; ++t) {
         try {
