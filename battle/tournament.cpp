@@ -23,6 +23,25 @@ std::uint64_t pairing_count(std::uint64_t warriors, std::uint64_t challengers)
     return warriors < 2 ? 0 : warriors * (warriors - 1) / 2;
 }
 
+bool warriors_meet(std::uint64_t challengers, std::uint32_t x, std::uint32_t y)
+{
+    if (x == y) {
+        return false;
+    }
+    return challengers == 0 || ((x < challengers) != (y < challengers));
+}
+
+std::uint64_t pairing_number(std::uint64_t warriors, std::uint64_t challengers, std::uint32_t x, std::uint32_t y)
+{
+    const std::uint64_t a = std::min(x, y);
+    const std::uint64_t b = std::max(x, y);
+    if (challengers != 0) {
+        return a * (warriors - challengers) + (b - challengers);
+    }
+    // Rows 0 .. a - 1 hold (n - 1) + (n - 2) + ... + (n - a) pairings.
+    return a * warriors - a * (a + 1) / 2 + (b - a - 1);
+}
+
 std::uint64_t shard_pairing_count(std::uint64_t pairings, std::uint64_t shard_index, std::uint64_t shard_count)
 {
     if (shard_count == 0 || shard_index >= shard_count || shard_index >= pairings) {

@@ -53,6 +53,13 @@ using progress_sink = std::function<void(std::uint64_t pairings_done, std::uint6
 // Number of pairings of n warriors: n (n - 1) / 2 in a round robin, c (n - c) with c challengers.
 std::uint64_t pairing_count(std::uint64_t warriors, std::uint64_t challengers = 0);
 
+// Whether warriors x and y (x != y) meet: always in a round robin, with c challengers when one
+// of them is a challenger and the other is not.
+bool warriors_meet(std::uint64_t challengers, std::uint32_t x, std::uint32_t y);
+
+// The play-order number of the pairing of x and y, which must meet (in either order).
+std::uint64_t pairing_number(std::uint64_t warriors, std::uint64_t challengers, std::uint32_t x, std::uint32_t y);
+
 // Number of the play-order numbers 0 .. pairings - 1 that are shard_index mod shard_count.
 std::uint64_t shard_pairing_count(std::uint64_t pairings, std::uint64_t shard_index, std::uint64_t shard_count);
 

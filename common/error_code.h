@@ -50,6 +50,10 @@ enum class error_code : std::uint8_t {
     trace_warrior_out_of_range,   // x8
     trace_peer_out_of_range,      // x9
     trace_length_mismatch,        // x11
+    // merging the shards of a run
+    merge_read,       // a shard's file cannot be read
+    merge_mismatch,   // the folders are not the shards of one run, each once
+    merge_trace,      // a shard's trace file does not hold the records of its pairings
     // anywhere
     out_of_memory,
     output_files,  // an output file or directory of a command could not be made or kept

@@ -10,13 +10,13 @@
 #include "battle/tournament.h"
 #include "common/output.h"
 #include "programs/support/failure.h"
-#include "programs/trace_battle/interrupt_cleanup.h"
+#include "programs/run_output/interrupt_cleanup.h"
 #include "programs/trace_battle/load.h"
 #include "programs/trace_battle/options.h"
 #include "programs/trace_battle/results.h"
 #include "programs/trace_battle/run_record.h"
-#include "programs/trace_battle/rounds_log.h"
-#include "programs/trace_battle/trace_files.h"
+#include "programs/run_output/rounds_log.h"
+#include "programs/run_output/trace_files.h"
 
 namespace {
 
