@@ -10,9 +10,8 @@ namespace redtrace {
 
 namespace {
 
-// A shard's log being read: the bytes and where its next line starts.
+// A shard's log being read: its text and where its next line starts.
 struct log_cursor {
-    mapped_file file;
     std::string_view text;
     std::size_t at = 0;
     std::uint64_t line = 1;
@@ -25,18 +24,15 @@ status log_error(const std::string& path, std::uint64_t line, const std::string&
 
 }  // namespace
 
-status merge_rounds_logs(const run_shape& shape, std::uint64_t pairings, std::string_view header,
-                         std::span<const std::string> shard_paths, const byte_sink& out)
+status merge_rounds_log_texts(const run_shape& shape, std::uint64_t pairings, std::string_view header,
+                              std::span<const std::string_view> texts, std::span<const std::string> names,
+                              const byte_sink& out)
 {
-    std::vector<log_cursor> logs(shard_paths.size());
+    std::vector<log_cursor> logs(texts.size());
     for (std::size_t k = 0; k < logs.size(); ++k) {
-        if (status mapped = map_file(shard_paths[k], logs[k].file); !mapped.ok()) {
-            return mapped;
-        }
-        std::span<const unsigned char> bytes = logs[k].file.bytes();
-        logs[k].text = std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        logs[k].text = texts[k];
         if (!logs[k].text.starts_with(header)) {
-            return log_error(shard_paths[k], 1, "not a rounds log of trace-battle (another header)");
+            return log_error(names[k], 1, "not a rounds log of trace-battle (another header)");
         }
         logs[k].at = header.size();
         logs[k].line = 2;
@@ -50,9 +46,8 @@ status merge_rounds_logs(const run_shape& shape, std::uint64_t pairings, std::st
             const std::size_t end = rest.find('\n');
             std::uint64_t number = 0;
             const auto [stop, error] = std::from_chars(rest.data(), rest.data() + rest.size(), number);
-            if (rest.empty() || end == std::string_view::npos || error != std::errc() || *stop != ',' ||
-                number != p) {
-                return log_error(shard_paths[shard], log.line,
+            if (end == std::string_view::npos || error != std::errc() || *stop != ',' || number != p) {
+                return log_error(names[shard], log.line,
                                  "expected round " + std::to_string(round) + " of pairing " + std::to_string(p));
             }
             log.at += end + 1;
@@ -66,10 +61,25 @@ status merge_rounds_logs(const run_shape& shape, std::uint64_t pairings, std::st
     }
     for (std::size_t k = 0; k < logs.size(); ++k) {
         if (logs[k].at != logs[k].text.size()) {
-            return log_error(shard_paths[k], logs[k].line, "more lines than the pairings of shard " + std::to_string(k));
+            return log_error(names[k], logs[k].line, "more lines than the pairings of shard " + std::to_string(k));
         }
     }
     return status_ok();
+}
+
+status merge_rounds_logs(const run_shape& shape, std::uint64_t pairings, std::string_view header,
+                         std::span<const std::string> shard_paths, const byte_sink& out)
+{
+    std::vector<mapped_file> files(shard_paths.size());
+    std::vector<std::string_view> texts;
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        if (status mapped = map_file(shard_paths[k], files[k]); !mapped.ok()) {
+            return mapped;
+        }
+        std::span<const unsigned char> bytes = files[k].bytes();
+        texts.emplace_back(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+    return merge_rounds_log_texts(shape, pairings, header, texts, shard_paths, out);
 }
 
 }  // namespace redtrace

@@ -15,6 +15,11 @@ namespace redtrace {
 // the pairing's number and a comma; hands `out` every line after the header in the whole run's
 // order (pairing p is in shard p mod M). Fails with merge_read or merge_mismatch naming the
 // file and line.
+// The same on logs already in memory (`texts`, named by `names` in messages).
+status merge_rounds_log_texts(const run_shape& shape, std::uint64_t pairings, std::string_view header,
+                              std::span<const std::string_view> texts, std::span<const std::string> names,
+                              const byte_sink& out);
+
 status merge_rounds_logs(const run_shape& shape, std::uint64_t pairings, std::string_view header,
                          std::span<const std::string> shard_paths, const byte_sink& out);
 
