@@ -50,6 +50,10 @@ enum class error_code : std::uint8_t {
     trace_warrior_out_of_range,   // x8
     trace_peer_out_of_range,      // x9
     trace_length_mismatch,        // x11
+    // JSON text and the run's record (battle.json)
+    json_syntax,            // "line L column C: what"
+    run_record_unreadable,  // the record's file cannot be read
+    run_record_bad,         // valid JSON, but not a run's record
     // merging the shards of a run
     merge_read,       // a shard's file cannot be read
     merge_mismatch,   // the folders are not the shards of one run, each once
