@@ -125,6 +125,17 @@ if [ "$count" -ne $((${#warriors[@]} + 1)) ]; then
   echo "FAIL: the single run wrote $count files"
   failed=1
 fi
+# A shard that fails (here every shard: a warrior is missing) cancels the merge: --wait says so.
+cd "$dir/work"
+if TRACE_BATTLE="$battle" TRACE_MERGE="$merge" "$slurm_battle" --shards 2 --out failed --wait \
+  -- "${options[@]}" "${warriors[@]}" "$dir/missing.red" >/dev/null 2>&1; then
+  echo "FAIL: slurm-battle --wait succeeded although the shards failed"
+  failed=1
+fi
+if [ -e "$dir/work/failed" ]; then
+  echo "FAIL: a merge ran after failed shards"
+  failed=1
+fi
 if [ -n "$(squeue -h 2>/dev/null)" ]; then
   echo "FAIL: jobs left in the queue"
   failed=1
