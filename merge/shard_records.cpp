@@ -20,16 +20,14 @@ status mismatch(const std::string& name, const std::string& what)
     return status_error(error_code::merge_mismatch, name + ": " + what);
 }
 
-// The pairs (a, b) of the whole run in play order.
-std::vector<std::pair<std::uint32_t, std::uint32_t>> play_order(std::uint32_t n, std::uint32_t challengers)
+// Whether (a, b) is a pairing of the run in the order it is played: the challenger first in a
+// benchmark, the lower index first in a round robin.
+bool played_pair(std::uint32_t n, std::uint32_t challengers, std::uint32_t a, std::uint32_t b)
 {
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
-    for (std::uint32_t a = 0; a < (challengers != 0 ? challengers : n); ++a) {
-        for (std::uint32_t b = challengers != 0 ? challengers : a + 1; b < n; ++b) {
-            pairs.emplace_back(a, b);
-        }
+    if (a >= n || b >= n) {
+        return false;
     }
-    return pairs;
+    return challengers != 0 ? a < challengers && b >= challengers : a < b;
 }
 
 // What makes `record` another run than `first`, in words; empty when it is the same run.
@@ -116,20 +114,23 @@ status order_shards(std::span<const run_record> records, std::span<const std::st
         seen.push_back(entry.second);
     }
     const auto n = static_cast<std::uint32_t>(first.warriors.size());
-    const auto pairs = play_order(n, first.challengers);
+    const std::uint64_t total = pairing_count(n, first.challengers);
     for (std::uint64_t index = 0; index < count; ++index) {
         const run_record& record = records[seen[index]];
         const std::string& name = names[seen[index]];
-        const std::uint64_t expected = shard_pairing_count(pairs.size(), index, count);
+        const std::uint64_t expected = shard_pairing_count(total, index, count);
         if (record.pairings.size() != expected) {
             return mismatch(name, "it holds " + std::to_string(record.pairings.size()) + " pairings, not the " +
                                       std::to_string(expected) + " of shard " + std::to_string(index));
         }
         for (std::size_t k = 0; k < record.pairings.size(); ++k) {
-            const auto& pair = pairs[index + k * count];
-            if (record.pairings[k].a != pair.first || record.pairings[k].b != pair.second) {
-                return mismatch(name, "pairing " + std::to_string(k) + " is not " + std::to_string(pair.first) +
-                                          " against " + std::to_string(pair.second));
+            const run_pairing& r = record.pairings[k];
+            const std::uint64_t number = index + k * count;
+            if (!played_pair(n, first.challengers, r.a, r.b) ||
+                pairing_number(n, first.challengers, r.a, r.b) != number) {
+                return mismatch(name, "its pairing " + std::to_string(k) + " (" + std::to_string(r.a) + " against " +
+                                          std::to_string(r.b) + ") is not pairing " + std::to_string(number) +
+                                          " of the run");
             }
         }
     }

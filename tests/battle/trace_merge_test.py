@@ -147,7 +147,16 @@ def refusals(args, tmp, sources):
         with open(path, "w") as f:
             f.writelines(lines[:-1])
 
+    def swap_pairings(folder):
+        path = os.path.join(folder, "battle.json")
+        with open(path) as f:
+            record = json.load(f)
+        record["pairings"][0], record["pairings"][1] = record["pairings"][1], record["pairings"][0]
+        with open(path, "w") as f:
+            json.dump(record, f)
+
     truncated = damaged("truncated", truncate)
+    swapped = damaged("swapped", swap_pairings)
     short_log = damaged("short-log", drop_log_line)
     cases = [
         ("a shard missing", ["s0", "s2"], "shard 1/3 is missing"),
@@ -157,6 +166,7 @@ def refusals(args, tmp, sources):
         ("another number of shards", ["s0", "s1", "two/s1"], "two/s1: a shard of 2, not of 3 like s0"),
         ("a truncated trace", ["s0", truncated, "s2"], truncated + "/2-paper.trc: offset"),
         ("a rounds log short of a line", ["s0", short_log, "s2"], short_log + "/rounds.csv:"),
+        ("pairings out of play order", ["s0", swapped, "s2"], swapped + ": its pairing 0 (1 against 3) is not pairing 1"),
         ("a folder without a record", ["s0", "s1", "s2", "nothing"], "nothing/battle.json"),
     ]
     os.makedirs(os.path.join(base, "nothing"))
