@@ -50,6 +50,26 @@ std::uint64_t shard_pairing_count(std::uint64_t pairings, std::uint64_t shard_in
     return (pairings - shard_index - 1) / shard_count + 1;
 }
 
+std::vector<std::pair<std::uint32_t, std::uint32_t>> tournament_pairings(std::uint32_t warriors,
+                                                                         std::uint32_t challengers)
+{
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
+    if (challengers != 0) {
+        for (std::uint32_t i = 0; i < challengers && i < warriors; ++i) {
+            for (std::uint32_t j = challengers; j < warriors; ++j) {
+                pairs.emplace_back(i, j);
+            }
+        }
+    } else {
+        for (std::uint32_t i = 0; i < warriors; ++i) {
+            for (std::uint32_t j = i + 1; j < warriors; ++j) {
+                pairs.emplace_back(i, j);
+            }
+        }
+    }
+    return pairs;
+}
+
 namespace {
 
 struct pairing_slot {
@@ -169,25 +189,12 @@ status run_tournament(std::span<const redcode_warrior> warriors, const battle_pa
     s.round_records = options.round_records;
     const auto n = static_cast<std::uint32_t>(warriors.size());
     std::uint64_t number = 0;
-    auto add = [&](std::uint32_t i, std::uint32_t j) {
+    for (const auto& pair : tournament_pairings(n, options.challengers)) {
         if (number % options.shard_count == options.shard_index) {
-            s.pairs.emplace_back(i, j);
+            s.pairs.push_back(pair);
             s.numbers.push_back(number);
         }
         ++number;
-    };
-    if (options.challengers != 0) {
-        for (std::uint32_t i = 0; i < options.challengers; ++i) {
-            for (std::uint32_t j = options.challengers; j < n; ++j) {
-                add(i, j);
-            }
-        }
-    } else {
-        for (std::uint32_t i = 0; i < n; ++i) {
-            for (std::uint32_t j = i + 1; j < n; ++j) {
-                add(i, j);
-            }
-        }
     }
     s.slots.resize(s.pairs.size());
 
