@@ -51,6 +51,7 @@ pairing_result run_pairing(pairing_workspace& ws, const battle_parameters& p, co
     pairing_result result;
     result.a = a_index;
     result.b = b_index;
+    result.number = pairing_index;
     for (std::uint32_t round = 0; round < p.rounds; ++round) {
         std::uint32_t position = next_position(p, generator);
         round_outcome outcome = run_round(core, ws.sides, a, b, position, round % 2 == 1, cycles, codes);

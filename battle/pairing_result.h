@@ -12,6 +12,7 @@ struct pairing_result {
     std::uint32_t wins_b = 0;
     std::uint32_t ties = 0;
     std::uint64_t executed = 0;  // instructions both warriors executed in all rounds
+    std::uint64_t number = 0;    // the pairing's number in the whole run's play order
 };
 
 // One round as played, as the rounds log of trace-battle writes it.

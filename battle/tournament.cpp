@@ -23,6 +23,33 @@ std::uint64_t pairing_count(std::uint64_t warriors, std::uint64_t challengers)
     return warriors < 2 ? 0 : warriors * (warriors - 1) / 2;
 }
 
+bool warriors_meet(std::uint64_t challengers, std::uint32_t x, std::uint32_t y)
+{
+    if (x == y) {
+        return false;
+    }
+    return challengers == 0 || ((x < challengers) != (y < challengers));
+}
+
+std::uint64_t pairing_number(std::uint64_t warriors, std::uint64_t challengers, std::uint32_t x, std::uint32_t y)
+{
+    const std::uint64_t a = std::min(x, y);
+    const std::uint64_t b = std::max(x, y);
+    if (challengers != 0) {
+        return a * (warriors - challengers) + (b - challengers);
+    }
+    // Rows 0 .. a - 1 hold (n - 1) + (n - 2) + ... + (n - a) pairings.
+    return a * warriors - a * (a + 1) / 2 + (b - a - 1);
+}
+
+std::uint64_t shard_pairing_count(std::uint64_t pairings, std::uint64_t shard_index, std::uint64_t shard_count)
+{
+    if (shard_count == 0 || shard_index >= shard_count || shard_index >= pairings) {
+        return 0;
+    }
+    return (pairings - shard_index - 1) / shard_count + 1;
+}
+
 std::vector<std::pair<std::uint32_t, std::uint32_t>> tournament_pairings(std::uint32_t warriors,
                                                                          std::uint32_t challengers)
 {
@@ -58,7 +85,8 @@ struct shared_state {
     const battle_parameters* parameters = nullptr;
     bool traced = false;
     bool round_records = false;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;  // the pairings played, in play order
+    std::vector<std::uint64_t> numbers;  // their numbers in the whole run
     std::vector<pairing_slot> slots;
     std::atomic<std::uint64_t> next{0};
     std::atomic<bool> stop{false};
@@ -86,7 +114,7 @@ void play_pairing(shared_state& s, pairing_workspace& ws, std::uint64_t index)
         }
     };
     // Untraced rounds skip the observer's code buffers; the round count then comes at the end.
-    pairing_result result = run_pairing(ws, *s.parameters, s.warriors[i], i, s.warriors[j], j, index,
+    pairing_result result = run_pairing(ws, *s.parameters, s.warriors[i], i, s.warriors[j], j, s.numbers[index],
                                         s.traced ? &observer : nullptr, s.round_records ? &rounds : nullptr);
     if (!s.traced) {
         s.rounds_done.fetch_add(static_cast<std::uint64_t>(s.parameters->rounds), std::memory_order_relaxed);
@@ -149,17 +177,29 @@ status run_tournament(std::span<const redcode_warrior> warriors, const battle_pa
     if (!st.ok()) {
         return st;
     }
+    if (options.shard_count == 0 || options.shard_index >= options.shard_count) {
+        return status_error(error_code::bad_parameters, "shard " + std::to_string(options.shard_index) + "/" +
+                                                            std::to_string(options.shard_count) +
+                                                            ": the index must be below the count");
+    }
     shared_state s;
     s.warriors = warriors;
     s.parameters = &p;
     s.traced = options.traced;
     s.round_records = options.round_records;
     const auto n = static_cast<std::uint32_t>(warriors.size());
-    s.pairs = tournament_pairings(n, options.challengers);
+    std::uint64_t number = 0;
+    for (const auto& pair : tournament_pairings(n, options.challengers)) {
+        if (number % options.shard_count == options.shard_index) {
+            s.pairs.push_back(pair);
+            s.numbers.push_back(number);
+        }
+        ++number;
+    }
     s.slots.resize(s.pairs.size());
 
     const unsigned thread_count =
-        static_cast<unsigned>(std::clamp<std::size_t>(options.threads, 1, s.pairs.size()));
+        static_cast<unsigned>(std::clamp<std::size_t>(options.threads, 1, std::max<std::size_t>(s.pairs.size(), 1)));
     std::vector<std::thread> threads;
     for (unsigned t = 0; t < thread_count; ++t) {
         try {

@@ -32,6 +32,10 @@ struct tournament_options {
     bool traced = false;   // encode every round's codes as trace records for the sink
     bool round_records = false;   // hand the sink one round_record per round
     std::uint32_t challengers = 0;  // when not 0: warriors 0 .. challengers - 1 play only the others
+    // A shard of the run: only the pairings whose play-order number p has
+    // p mod shard_count = shard_index are played, each exactly as in the whole run.
+    std::uint64_t shard_index = 0;
+    std::uint64_t shard_count = 1;
 };
 
 // Called on the caller's thread once per pairing, in play order, with the pairing's encoded
@@ -50,6 +54,16 @@ using progress_sink = std::function<void(std::uint64_t pairings_done, std::uint6
 // Number of pairings of n warriors: n (n - 1) / 2 in a round robin, c (n - c) with c challengers.
 std::uint64_t pairing_count(std::uint64_t warriors, std::uint64_t challengers = 0);
 
+// Whether warriors x and y (x != y) meet: always in a round robin, with c challengers when one
+// of them is a challenger and the other is not.
+bool warriors_meet(std::uint64_t challengers, std::uint32_t x, std::uint32_t y);
+
+// The play-order number of the pairing of x and y, which must meet (in either order).
+std::uint64_t pairing_number(std::uint64_t warriors, std::uint64_t challengers, std::uint32_t x, std::uint32_t y);
+
+// Number of the play-order numbers 0 .. pairings - 1 that are shard_index mod shard_count.
+std::uint64_t shard_pairing_count(std::uint64_t pairings, std::uint64_t shard_index, std::uint64_t shard_count);
+
 // The pairings (a, b) of n warriors in play order: (i, j) for i < j in order of i then j; with
 // c challengers, (i, j) for each challenger i < c in order and each opponent j >= c in order.
 // The pairing at index k plays with the placements of pairing number k.
@@ -59,8 +73,10 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> tournament_pairings(std::ui
 // Checks the parameters and warriors (at least two), plays every pairing (i, j), i < j, in order
 // of i then j, and fills `out`. With c = options.challengers, it plays instead (i, j) for each
 // challenger i < c in order and each opponent j >= c in order (at least one of each). Pairing
-// numbers, hence placements, follow that play order. Results and records do not depend on options.threads. Error codes:
-// bad_parameters, bad_warrior (message prefixed with the warrior's index), too_few_warriors,
+// numbers, hence placements, follow that play order. With a shard (options.shard_count > 1)
+// only that shard's pairings are played, handed over and counted in `out` (each result's
+// `number` is its number in the whole run). Results and records do not depend on
+// options.threads. Error codes: bad_parameters (also a shard_index not below shard_count), bad_warrior (message prefixed with the warrior's index), too_few_warriors,
 // thread_start (a thread could not start), a trace encoder's code, or the sink's.
 status run_tournament(std::span<const redcode_warrior> warriors, const battle_parameters& p,
                       const tournament_options& options, const pairing_sink& on_pairing,

@@ -45,6 +45,9 @@ constexpr std::pair<error_code, std::string_view> NAMES[] = {
     {error_code::json_syntax, "json_syntax"},
     {error_code::run_record_unreadable, "run_record_unreadable"},
     {error_code::run_record_bad, "run_record_bad"},
+    {error_code::merge_read, "merge_read"},
+    {error_code::merge_mismatch, "merge_mismatch"},
+    {error_code::merge_trace, "merge_trace"},
     {error_code::out_of_memory, "out_of_memory"},
     {error_code::output_files, "output_files"},
 };

@@ -54,6 +54,10 @@ enum class error_code : std::uint8_t {
     json_syntax,            // "line L column C: what"
     run_record_unreadable,  // the record's file cannot be read
     run_record_bad,         // valid JSON, but not a run's record
+    // merging the shards of a run
+    merge_read,       // a shard's file cannot be read
+    merge_mismatch,   // the folders are not the shards of one run, each once
+    merge_trace,      // a shard's trace file does not hold the records of its pairings
     // anywhere
     out_of_memory,
     output_files,  // an output file or directory of a command could not be made or kept

@@ -10,12 +10,12 @@
 #include "battle/tournament.h"
 #include "common/output.h"
 #include "programs/support/failure.h"
-#include "programs/trace_battle/interrupt_cleanup.h"
 #include "programs/battle_setup/load.h"
+#include "programs/run_output/interrupt_cleanup.h"
 #include "programs/trace_battle/options.h"
 #include "programs/trace_battle/results.h"
-#include "programs/trace_battle/rounds_log.h"
-#include "programs/trace_battle/trace_files.h"
+#include "programs/run_output/rounds_log.h"
+#include "programs/run_output/trace_files.h"
 #include "runrecord/run_record.h"
 
 namespace {
@@ -97,7 +97,8 @@ int main(int argc, char** argv)
 
     progress_line progress;
     const auto challengers = static_cast<std::uint32_t>(command.challenger_files.size());
-    progress.pairings = pairing_count(warriors.size(), challengers);
+    progress.pairings = shard_pairing_count(pairing_count(warriors.size(), challengers), command.shard_index,
+                                            command.shard_count);
     progress.rounds = progress.pairings * static_cast<std::uint64_t>(command.parameters.rounds);
     const bool show_progress = !command.quiet && isatty(STDERR_FILENO) == 1;
 
@@ -106,14 +107,14 @@ int main(int argc, char** argv)
     options.traced = command.has_out;
     options.round_records = command.has_rounds_log;
     options.challengers = challengers;
-    std::uint64_t pairing_number = 0;
+    options.shard_index = command.shard_index;
+    options.shard_count = command.shard_count;
     pairing_sink on_pairing = [&](const pairing_result& r, std::span<const unsigned char> records_a,
                                   std::span<const unsigned char> records_b, std::span<const round_record> rounds) {
         status written = status_ok();
         if (command.has_rounds_log) {
-            written = rounds_log_write(rounds_log, pairing_number, r, rounds);
+            written = rounds_log_write(rounds_log, r.number, r, rounds);
         }
-        ++pairing_number;
         if (written.ok() && command.has_out) {
             written = trace_files_write(traces, r.a, records_a);
         }

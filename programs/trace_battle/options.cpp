@@ -46,6 +46,27 @@ std::string set_rounds_log(command& record, const option_value& value)
     return record.rounds_log.empty() ? "option '--rounds-log' needs a file" : "";
 }
 
+// K/M with 0 <= K < M: two decimal numbers and a slash, nothing else.
+std::string set_shard(command& record, const option_value& value)
+{
+    const std::string text = value.text;
+    const std::string bad = "option '--shard': '" + text + "' is not K/M with 0 <= K < M";
+    const std::size_t slash = text.find('/');
+    if (slash == std::string::npos) {
+        return bad;
+    }
+    std::int64_t index = 0;
+    std::int64_t count = 0;
+    if (!parse_integer(text.substr(0, slash).c_str(), 0, INT64_MAX, &index) ||
+        !parse_integer(text.substr(slash + 1).c_str(), 1, INT64_MAX, &count) || index >= count) {
+        return bad;
+    }
+    record.has_shard = true;
+    record.shard_index = static_cast<std::uint64_t>(index);
+    record.shard_count = static_cast<std::uint64_t>(count);
+    return {};
+}
+
 using shared = battle_option_rows<command>;
 
 constexpr option_row<command> TABLE[] = {
@@ -63,6 +84,9 @@ constexpr option_row<command> TABLE[] = {
     shared::pspace_size,
     shared::seed,
     shared::position,
+    {{"--shard", 0, value_kind::text, "K/M", 0, 0,
+      "play only the pairings whose number is K mod M (a shard of\nthe run, for trace-merge)"},
+     set_shard},
     {{"--threads", 0, value_kind::number, "N", 1, 1024, "pairings played at once (all cores)"},
      store_number<&command::threads>},
     shared::load_file,

@@ -1,6 +1,7 @@
 // The command line of trace-battle: its options, their defaults and checks.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ struct battle_command : battle_setup {
     bool has_out = false;
     std::string out_dir;
     unsigned threads = 1;
+    bool has_shard = false;  // --shard K/M: only the pairings whose number is K mod M
+    std::uint64_t shard_index = 0;
+    std::uint64_t shard_count = 1;
     bool json = false;
     bool quiet = false;
     bool help = false;

@@ -34,7 +34,12 @@ std::string format_results_table(const battle_command& command, std::span<const 
     std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
         return result.totals[x].score > result.totals[y].score;
     });
-    const double rounds_each = static_cast<double>(n - 1) * static_cast<double>(command.parameters.rounds);
+    // The rounds each warrior played: (n - 1) x rounds in a whole run, fewer in a shard.
+    std::vector<double> rounds_played(n, 0.0);
+    for (const pairing_result& r : result.pairings) {
+        rounds_played[r.a] += static_cast<double>(command.parameters.rounds);
+        rounds_played[r.b] += static_cast<double>(command.parameters.rounds);
+    }
     std::string out = "rank  score  %max    wins  losses    ties  warrior\n";
     std::size_t rank = 0;
     for (std::size_t place = 0; place < n; ++place) {
@@ -42,7 +47,8 @@ std::string format_results_table(const battle_command& command, std::span<const 
         if (place == 0 || t.score != result.totals[order[place - 1]].score) {
             rank = place + 1;
         }
-        double percent = 100.0 * static_cast<double>(t.score) / (3.0 * rounds_each);
+        const double most = 3.0 * rounds_played[order[place]];
+        double percent = most > 0 ? 100.0 * static_cast<double>(t.score) / most : 0.0;
         out += format("%4zu %6llu %5.1f %7llu %7llu %7llu  ", rank, static_cast<unsigned long long>(t.score),
                       percent, static_cast<unsigned long long>(t.wins), static_cast<unsigned long long>(t.losses),
                       static_cast<unsigned long long>(t.ties));
@@ -60,17 +66,19 @@ std::string format_benchmark_table(const battle_command& command, std::span<cons
                                    const tournament_result& result)
 {
     const std::size_t challengers = command.challenger_files.size();
-    const std::size_t opponents = command.warrior_files.size() - challengers;
     const double rounds = static_cast<double>(command.parameters.rounds);
     std::string out;
-    // Pairings come challenger by challenger, each against every opponent in order.
+    // Pairings come challenger by challenger, each against every opponent in order (a shard
+    // holds some of them).
+    std::size_t next = 0;
     for (std::size_t c = 0; c < challengers; ++c) {
         out += c == 0 ? "" : "\n";
         out += "challenger " + std::to_string(c) + " " + warrior_name(warriors[c], command.warrior_files[c]) + "\n";
         out += "  wins  losses    ties   score  opponent\n";
         double sums[4] = {};
-        for (std::size_t o = 0; o < opponents; ++o) {
-            const pairing_result& r = result.pairings[c * opponents + o];
+        std::size_t opponents = 0;
+        for (; next < result.pairings.size() && result.pairings[next].a == c; ++next, ++opponents) {
+            const pairing_result& r = result.pairings[next];
             const double line[4] = {100.0 * r.wins_a / rounds, 100.0 * r.wins_b / rounds, 100.0 * r.ties / rounds,
                                     100.0 * (3.0 * r.wins_a + r.ties) / rounds};
             for (int k = 0; k < 4; ++k) {
@@ -78,6 +86,9 @@ std::string format_benchmark_table(const battle_command& command, std::span<cons
             }
             out += format("%6.1f %7.1f %7.1f %7.1f  ", line[0], line[1], line[2], line[3]) + std::to_string(r.b) +
                    " " + warrior_name(warriors[r.b], command.warrior_files[r.b]) + "\n";
+        }
+        if (opponents == 0) {
+            continue;
         }
         const double count = static_cast<double>(opponents);
         out += format("%6.1f %7.1f %7.1f %7.1f  average\n", sums[0] / count, sums[1] / count, sums[2] / count,
@@ -95,6 +106,8 @@ run_record results_record(const battle_command& command, std::span<const redcode
     record.challengers = static_cast<std::uint32_t>(command.challenger_files.size());
     record.has_out = command.has_out;
     record.out = command.out_dir;
+    record.has_shard = command.has_shard;
+    record.shard = {command.shard_index, command.shard_count};
     for (std::size_t k = 0; k < command.warrior_files.size(); ++k) {
         const warrior_totals& t = result.totals[k];
         run_warrior& w = record.warriors.emplace_back();

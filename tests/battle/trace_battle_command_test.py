@@ -17,33 +17,7 @@ import sys
 import tempfile
 import zlib
 
-FAILURES = []
-
-
-def check(condition, what):
-    if not condition:
-        FAILURES.append(what)
-        print("FAIL: " + what, file=sys.stderr)
-
-
-def run(args, **kwargs):
-    return subprocess.run(args, capture_output=True, check=False, **kwargs)
-
-
-def tree(path):
-    """Every file under path with its bytes."""
-    found = {}
-    for root, _, files in os.walk(path):
-        for name in files:
-            full = os.path.join(root, name)
-            with open(full, "rb") as f:
-                found[os.path.relpath(full, path)] = f.read()
-    return found
-
-
-def traces(path):
-    """The trace files under path with their bytes."""
-    return {name: data for name, data in tree(path).items() if name.endswith(".trc")}
+from battle_test_support import check, finish, run, traces, tree
 
 
 def record_checks(out1, out2, result, warriors, trace_names):
@@ -427,11 +401,7 @@ def main():
     untraced = run([args.battle, "--load-file", "--cycles", "100000", "--rounds", "1", warriors[0], warriors[0]])
     check(untraced.returncode == 0, "more than 80000 cycles without --out")
 
-    if FAILURES:
-        print("%d checks failed" % len(FAILURES), file=sys.stderr)
-        return 1
-    print("all trace-battle command checks passed")
-    return 0
+    return finish("trace-battle command")
 
 
 if __name__ == "__main__":

@@ -16,24 +16,7 @@ import sys
 import tempfile
 import time
 
-FAILURES = []
-
-
-def check(condition, what):
-    if not condition:
-        FAILURES.append(what)
-        print("FAIL: " + what, file=sys.stderr)
-
-
-def tree(path):
-    """Every file under path with its bytes."""
-    found = {}
-    for root, _, files in os.walk(path):
-        for name in files:
-            full = os.path.join(root, name)
-            with open(full, "rb") as f:
-                found[os.path.relpath(full, path)] = f.read()
-    return found
+from battle_test_support import check, finish, tree
 
 
 def wait_for_play(folder, process):
@@ -116,11 +99,7 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         interrupted_runs(args, tmp)
         many_warriors(args, tmp)
-    if FAILURES:
-        print("%d checks failed" % len(FAILURES), file=sys.stderr)
-        return 1
-    print("all trace file checks passed")
-    return 0
+    return finish("trace file")
 
 
 if __name__ == "__main__":

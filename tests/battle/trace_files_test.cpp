@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "programs/trace_battle/trace_files.h"
+#include "programs/run_output/trace_files.h"
 
 namespace redtrace {
 namespace {

@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "common/status.h"
-#include "programs/trace_battle/rounds_log.h"
-#include "programs/trace_battle/trace_files.h"
+#include "programs/run_output/rounds_log.h"
+#include "programs/run_output/trace_files.h"
 
 namespace redtrace {
 

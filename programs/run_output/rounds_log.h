@@ -5,6 +5,7 @@
 #include <mutex>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "battle/pairing_result.h"
 #include "common/status.h"
@@ -36,6 +37,9 @@ status rounds_log_open(rounds_log_file& log, const std::string& path);
 // Adds the lines of one pairing (in play order).
 status rounds_log_write(rounds_log_file& log, std::uint64_t pairing, const pairing_result& r,
                         std::span<const round_record> rounds);
+
+// Adds lines already formatted (whole lines, in play order).
+status rounds_log_write_lines(rounds_log_file& log, std::string_view lines);
 
 // Writes what waits and closes the temporary file; the file stays under its temporary name.
 status rounds_log_finish(rounds_log_file& log);

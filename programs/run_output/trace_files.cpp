@@ -1,5 +1,5 @@
 // Trace files under temporary names until the whole run has succeeded.
-#include "programs/trace_battle/trace_files.h"
+#include "programs/run_output/trace_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

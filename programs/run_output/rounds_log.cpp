@@ -1,5 +1,5 @@
 // The rounds log: CSV lines gathered per pairing and appended to a temporary file.
-#include "programs/trace_battle/rounds_log.h"
+#include "programs/run_output/rounds_log.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -85,6 +85,16 @@ status rounds_log_write(rounds_log_file& log, std::uint64_t pairing, const pairi
         return discarded_failure(log);
     }
     format_round_lines(pairing, r, rounds, log.pending);
+    return log.pending.size() >= FLUSH_BYTES ? flush_pending(log) : status_ok();
+}
+
+status rounds_log_write_lines(rounds_log_file& log, std::string_view lines)
+{
+    std::lock_guard guard(log.lock);
+    if (log.discarded) {
+        return discarded_failure(log);
+    }
+    log.pending.append(lines);
     return log.pending.size() >= FLUSH_BYTES ? flush_pending(log) : status_ok();
 }
 

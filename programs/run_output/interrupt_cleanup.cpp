@@ -1,5 +1,5 @@
 // A thread that takes the interrupting signals and removes the temporary trace files.
-#include "programs/trace_battle/interrupt_cleanup.h"
+#include "programs/run_output/interrupt_cleanup.h"
 
 #include <pthread.h>
 #include <unistd.h>

@@ -1,0 +1,180 @@
+// The shards' records compared with each other and put together.
+#include "merge/shard_records.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "battle/tournament.h"
+
+namespace redtrace {
+
+namespace {
+
+run_shard shard_of(const run_record& record)
+{
+    return record.has_shard ? record.shard : run_shard{};
+}
+
+status mismatch(const std::string& name, const std::string& what)
+{
+    return status_error(error_code::merge_mismatch, name + ": " + what);
+}
+
+// Whether (a, b) is a pairing of the run in the order it is played: the challenger first in a
+// benchmark, the lower index first in a round robin.
+bool played_pair(std::uint32_t n, std::uint32_t challengers, std::uint32_t a, std::uint32_t b)
+{
+    if (a >= n || b >= n) {
+        return false;
+    }
+    return challengers != 0 ? a < challengers && b >= challengers : a < b;
+}
+
+// What makes `record` another run than `first`, in words; empty when it is the same run.
+std::string other_run(const run_record& first, const run_record& record)
+{
+    const battle_parameters& p = first.parameters;
+    const battle_parameters& q = record.parameters;
+    auto differs = [](const char* what, auto x, auto y) {
+        return std::string("another run (") + what + " " + std::to_string(y) + ", not " + std::to_string(x) + ")";
+    };
+    if (p.seed != q.seed) {
+        return differs("seed", p.seed, q.seed);
+    }
+    if (p.rounds != q.rounds) {
+        return differs("rounds", p.rounds, q.rounds);
+    }
+    if (p.core_size != q.core_size || p.cycles != q.cycles || p.max_processes != q.max_processes ||
+        p.max_length != q.max_length || p.min_distance != q.min_distance || p.pspace_size != q.pspace_size ||
+        p.fixed_position != q.fixed_position || (p.fixed_position && p.position != q.position)) {
+        return "another run (other parameters)";
+    }
+    if (first.load_file != record.load_file || first.challengers != record.challengers) {
+        return "another run (another mode: source or load files, round robin or challengers)";
+    }
+    if (first.warriors.size() != record.warriors.size()) {
+        return differs("warriors", first.warriors.size(), record.warriors.size());
+    }
+    for (std::size_t k = 0; k < first.warriors.size(); ++k) {
+        if (first.warriors[k].sha256 != record.warriors[k].sha256) {
+            return "another run (warrior " + std::to_string(k) + " is another file: its SHA-256 differs)";
+        }
+    }
+    return first.run != record.run ? "another run (another run identifier)" : "";
+}
+
+}  // namespace
+
+status order_shards(std::span<const run_record> records, std::span<const std::string> names,
+                    std::vector<std::size_t>& by_index)
+{
+    by_index.clear();
+    if (records.empty()) {
+        return status_error(error_code::merge_mismatch, "no shard folders");
+    }
+    const run_record& first = records[0];
+    const std::uint64_t count = shard_of(first).count;
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        const run_record& record = records[k];
+        if (!record.has_files) {
+            return mismatch(names[k], "its " + std::string(RUN_RECORD_NAME) + " is not the record of a run's folder");
+        }
+        if (run_identifier(record) != record.run) {
+            return mismatch(names[k], "its run identifier does not match its parameters and warriors");
+        }
+        if (std::string other = other_run(first, record); !other.empty()) {
+            return mismatch(names[k], other + " than " + names[0]);
+        }
+        if (shard_of(record).count != count) {
+            return mismatch(names[k], "a shard of " + std::to_string(shard_of(record).count) + ", not of " +
+                                          std::to_string(count) + " like " + names[0]);
+        }
+    }
+    // (index, position) sorted: a repeated index sits next to itself, a missing one leaves a gap.
+    std::vector<std::pair<std::uint64_t, std::size_t>> given;
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        given.emplace_back(shard_of(records[k]).index, k);
+    }
+    std::sort(given.begin(), given.end());
+    for (std::size_t k = 1; k < given.size(); ++k) {
+        if (given[k].first == given[k - 1].first) {
+            return mismatch(names[given[k].second], "shard " + std::to_string(given[k].first) + "/" +
+                                                        std::to_string(count) + " is given twice (also " +
+                                                        names[given[k - 1].second] + ")");
+        }
+    }
+    for (std::uint64_t index = 0; index < count; ++index) {
+        if (index >= given.size() || given[index].first != index) {
+            return status_error(error_code::merge_mismatch,
+                                "shard " + std::to_string(index) + "/" + std::to_string(count) + " is missing");
+        }
+    }
+    std::vector<std::size_t> seen;
+    for (const auto& entry : given) {
+        seen.push_back(entry.second);
+    }
+    const auto n = static_cast<std::uint32_t>(first.warriors.size());
+    const std::uint64_t total = pairing_count(n, first.challengers);
+    for (std::uint64_t index = 0; index < count; ++index) {
+        const run_record& record = records[seen[index]];
+        const std::string& name = names[seen[index]];
+        const std::uint64_t expected = shard_pairing_count(total, index, count);
+        if (record.pairings.size() != expected) {
+            return mismatch(name, "it holds " + std::to_string(record.pairings.size()) + " pairings, not the " +
+                                      std::to_string(expected) + " of shard " + std::to_string(index));
+        }
+        for (std::size_t k = 0; k < record.pairings.size(); ++k) {
+            const run_pairing& r = record.pairings[k];
+            const std::uint64_t number = index + k * count;
+            if (!played_pair(n, first.challengers, r.a, r.b) ||
+                pairing_number(n, first.challengers, r.a, r.b) != number) {
+                return mismatch(name, "its pairing " + std::to_string(k) + " (" + std::to_string(r.a) + " against " +
+                                          std::to_string(r.b) + ") is not pairing " + std::to_string(number) +
+                                          " of the run");
+            }
+        }
+    }
+    by_index = std::move(seen);
+    return status_ok();
+}
+
+run_record merge_run_records(std::span<const run_record> records, std::span<const std::size_t> by_index,
+                             const std::string& out)
+{
+    const run_record& first = records[by_index[0]];
+    run_record merged = first;
+    merged.has_out = true;
+    merged.out = out;
+    merged.has_shard = false;
+    merged.shard = run_shard{};
+    merged.pairings.clear();
+    merged.executed = 0;
+    for (run_warrior& w : merged.warriors) {
+        w.wins = w.losses = w.ties = w.score = 0;
+    }
+    const std::uint64_t count = by_index.size();
+    std::uint64_t total = 0;
+    for (std::size_t index : by_index) {
+        total += records[index].pairings.size();
+        merged.executed += records[index].executed;
+    }
+    // Pairing p of the whole run is pairing p / M of shard p mod M.
+    for (std::uint64_t p = 0; p < total; ++p) {
+        const run_pairing& r = records[by_index[p % count]].pairings[p / count];
+        merged.pairings.push_back(r);
+        run_warrior& a = merged.warriors[r.a];
+        run_warrior& b = merged.warriors[r.b];
+        a.wins += r.wins_a;
+        a.losses += r.wins_b;
+        a.ties += r.ties;
+        b.wins += r.wins_b;
+        b.losses += r.wins_a;
+        b.ties += r.ties;
+    }
+    for (run_warrior& w : merged.warriors) {
+        w.score = 3 * w.wins + w.ties;
+    }
+    return merged;
+}
+
+}  // namespace redtrace

@@ -1,0 +1,36 @@
+// One warrior's trace from the trace files of a run's shards: the records moved back into play order.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+
+#include "common/status.h"
+
+namespace redtrace {
+
+// What decides where each pairing went: the warriors, the challengers (0 in a round robin),
+// the rounds of a pairing and the number of shards.
+struct run_shape {
+    std::uint32_t warriors = 0;
+    std::uint32_t challengers = 0;
+    std::uint64_t rounds = 0;
+    std::uint64_t shard_count = 1;
+};
+
+// Receives the merged records' bytes, in order, in pieces.
+using byte_sink = std::function<status(std::span<const unsigned char> bytes)>;
+
+// Reads warrior `warrior`'s trace file in each shard (`shard_paths` by shard index, one per
+// shard) and hands `out` the records, without the header, as the whole run's trace file holds
+// them: the warrior meets its peers in rising order of their index, each in one pairing of
+// `rounds` records, so the records are sorted by peer index, each pairing's kept together and in
+// order. The bytes are copied, never inflated. Fails with merge_read (a file cannot be read),
+// the framing's codes (tracefile/record_framing.h), or merge_trace when a file's header names
+// another warrior or its records are not exactly those of the pairings of its shard: every
+// message names the file.
+status merge_warrior_trace(const run_shape& shape, std::uint32_t warrior, std::span<const std::string> shard_paths,
+                           const byte_sink& out);
+
+}  // namespace redtrace

@@ -1,0 +1,31 @@
+// trace-merge's command line: the output folder, the shard folders, the rounds log.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "programs/support/option_table.h"
+
+namespace redtrace {
+
+extern const command_text TRACE_MERGE_TEXT;
+
+// The name of a shard's rounds log in its folder, read with --rounds-log.
+inline constexpr char SHARD_ROUNDS_LOG_NAME[] = "rounds.csv";
+
+struct merge_command {
+    std::string out_dir;
+    std::vector<std::string> shard_dirs;  // as given
+    bool has_rounds_log = false;
+    std::string rounds_log;
+    bool help = false;
+    bool version = false;
+};
+
+std::vector<option_doc> trace_merge_option_docs();
+
+// Parses argv into `command`. Returns 0 to go on, or the exit status after printing: 0 for
+// --help and --version, 2 after a usage error.
+int parse_merge_command(int argc, char** argv, merge_command& command);
+
+}  // namespace redtrace
