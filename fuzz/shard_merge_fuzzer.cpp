@@ -61,7 +61,7 @@ void interleave(unsigned choice, std::string_view rest)
         const std::size_t end = rest.find('\0');
         texts.emplace_back(rest.substr(0, end));
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-        names.push_back("s" + std::to_string(k));
+        names.push_back(std::to_string(k));  // a shard's name in messages: its index
     }
     std::vector<std::string_view> views(texts.begin(), texts.end());
     const std::uint64_t pairings = redtrace::pairing_count(shape.warriors);

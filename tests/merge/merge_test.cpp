@@ -160,7 +160,10 @@ TEST_F(merge_test, shards_merge_into_the_whole_run)
             const run_shape shape{static_cast<std::uint32_t>(n), challengers, 3, m};
             for (std::uint32_t w = 0; w < n; ++w) {
                 std::vector<unsigned char> merged;
-                status st = merge_into(shape, w, shard_files(shards, w, "w" + std::to_string(w) + "-"), merged);
+                std::string prefix = std::to_string(w);  // not "w" + ...: GCC 12 warns falsely about that join
+                prefix.insert(0, 1, 'w');
+                prefix += '-';
+                status st = merge_into(shape, w, shard_files(shards, w, prefix), merged);
                 ASSERT_TRUE(st.ok()) << st.message;
                 EXPECT_TRUE(merged == whole.records[w]) << "warrior " << w;
             }
