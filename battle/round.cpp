@@ -19,13 +19,17 @@ void place(battle_core& core, const redcode_warrior& w, std::uint32_t position, 
 
 // Plays the turns of `first` and `second` alternately. Returns 0 when `first` is left alone,
 // 1 when `second` is, ROUND_TIE otherwise; counts[k] gets the instructions each executed.
-template <bool TRACED>
+template <bool TRACED, bool COUNTED>
 int play(battle_core& core, battle_side& first, battle_side& second, std::uint8_t* first_codes,
-         std::uint8_t* second_codes, std::uint32_t cycles, std::uint32_t (&counts)[2])
+         std::uint8_t* second_codes, std::uint32_t* first_addresses, std::uint32_t* second_addresses,
+         std::uint32_t cycles, std::uint32_t (&counts)[2])
 {
     const instruction* cells = core.cells.data();
     for (std::uint32_t cycle = 0; cycle < cycles; ++cycle) {
         std::uint32_t pc = process_queue_pop(first.queue);
+        if constexpr (COUNTED) {
+            ++first_addresses[pc];
+        }
         std::uint8_t code = execute_table[cells[pc].word & (EXECUTE_TABLE_SIZE - 1)](core, first, pc);
         if constexpr (TRACED) {
             first_codes[cycle] = code;
@@ -36,6 +40,9 @@ int play(battle_core& core, battle_side& first, battle_side& second, std::uint8_
             return 1;
         }
         pc = process_queue_pop(second.queue);
+        if constexpr (COUNTED) {
+            ++second_addresses[pc];
+        }
         code = execute_table[cells[pc].word & (EXECUTE_TABLE_SIZE - 1)](core, second, pc);
         if constexpr (TRACED) {
             second_codes[cycle] = code;
@@ -55,7 +62,7 @@ int play(battle_core& core, battle_side& first, battle_side& second, std::uint8_
 
 round_outcome run_round(battle_core& core, battle_side (&sides)[2], const redcode_warrior& a,
                         const redcode_warrior& b, std::uint32_t position_b, bool b_first, std::uint32_t cycles,
-                        std::uint8_t* const (&codes)[2])
+                        std::uint8_t* const (&codes)[2], std::uint32_t* const (&counts)[2])
 {
     std::fill(core.cells.begin(), core.cells.end(), instruction{0, 0, 0});
     place(core, a, 0, sides[0]);
@@ -63,16 +70,25 @@ round_outcome run_round(battle_core& core, battle_side (&sides)[2], const redcod
 
     const int first = b_first ? 1 : 0;
     const int second = 1 - first;
-    std::uint32_t counts[2] = {};
+    std::uint32_t executed[2] = {};
+    const bool traced = codes[0] != nullptr && codes[1] != nullptr;
+    const bool counted = counts[0] != nullptr && counts[1] != nullptr;
+    battle_side& one = sides[first];
+    battle_side& other = sides[second];
     int result;
-    if (codes[0] != nullptr && codes[1] != nullptr) {
-        result = play<true>(core, sides[first], sides[second], codes[first], codes[second], cycles, counts);
+    if (traced && counted) {
+        result = play<true, true>(core, one, other, codes[first], codes[second], counts[first], counts[second], cycles,
+                                  executed);
+    } else if (traced) {
+        result = play<true, false>(core, one, other, codes[first], codes[second], nullptr, nullptr, cycles, executed);
+    } else if (counted) {
+        result = play<false, true>(core, one, other, nullptr, nullptr, counts[first], counts[second], cycles, executed);
     } else {
-        result = play<false>(core, sides[first], sides[second], nullptr, nullptr, cycles, counts);
+        result = play<false, false>(core, one, other, nullptr, nullptr, nullptr, nullptr, cycles, executed);
     }
     round_outcome outcome;
-    outcome.executed[first] = counts[0];
-    outcome.executed[second] = counts[1];
+    outcome.executed[first] = executed[0];
+    outcome.executed[second] = executed[1];
     outcome.winner = result == ROUND_TIE ? ROUND_TIE : (result == 0 ? first : second);
     return outcome;
 }

@@ -9,6 +9,7 @@
 #include "battle/battle_parameters.h"
 #include "battle/battle_warrior.h"
 #include "battle/pairing_result.h"
+#include "battle/warrior_profile.h"
 #include "common/status.h"
 
 namespace redtrace {
@@ -24,6 +25,7 @@ struct tournament_result {
     std::vector<pairing_result> pairings;  // in play order: (0,1), (0,2), ..., (1,2), ... (see below)
     std::vector<warrior_totals> totals;    // by warrior index
     std::uint64_t executed = 0;            // instructions executed in all rounds
+    std::vector<warrior_profile> profiles; // by warrior index, with options.profile: summed over its pairings
 };
 
 struct tournament_options {
@@ -31,6 +33,7 @@ struct tournament_options {
     bool traced = false;   // encode every round's codes as trace records for the sink
     bool round_records = false;   // hand the sink one round_record per round
     std::uint32_t challengers = 0;  // when not 0: warriors 0 .. challengers - 1 play only the others
+    bool profile = false;  // count where each warrior executes (tournament_result::profiles)
 };
 
 // Called on the caller's thread once per pairing, in play order, with the pairing's encoded

@@ -1,0 +1,26 @@
+// Where a warrior spends its cycles: the instructions it executed at each offset of its own code.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace redtrace {
+
+// Instructions a warrior executed at (address - its first cell) mod core size = offset, for each
+// offset below its length (whatever instruction lay there by then), and everywhere else.
+// own summed with elsewhere is the instructions it executed.
+struct warrior_profile {
+    std::vector<std::uint64_t> own;  // by offset, the warrior's length
+    std::uint64_t elsewhere = 0;
+};
+
+// Adds one round's per-address counts (`counts`, core_size entries: instructions the warrior
+// executed at each address) to `profile` for a warrior of `length` cells loaded at `first`, and
+// sets `counts` back to zero for the next round. `profile.own` must have `length` entries.
+void add_round_profile(warrior_profile& profile, std::uint32_t* counts, std::uint32_t core_size, std::uint32_t first,
+                       std::uint32_t length);
+
+// Adds `from` to `to` (the same warrior: the same length).
+void add_profile(warrior_profile& to, const warrior_profile& from);
+
+}  // namespace redtrace
