@@ -47,13 +47,13 @@ pairing_result run_pairing(pairing_workspace& ws, const battle_parameters& p, co
         }
     }
 
-    std::uint32_t* addresses[2] = {nullptr, nullptr};
+    std::uint32_t* own_counts[2] = {nullptr, nullptr};
     const redcode_warrior* sides[2] = {&a, &b};
     if (profiles != nullptr) {
         for (int k = 0; k < 2; ++k) {
-            ws.addresses[k].assign(core_size, 0);
-            addresses[k] = ws.addresses[k].data();
-            if (profiles[k].own.empty()) {
+            ws.own_counts[k].assign(sides[k]->code.size(), 0);
+            own_counts[k] = ws.own_counts[k].data();
+            if (profiles[k].own.size() != sides[k]->code.size()) {
                 profiles[k].own.assign(sides[k]->code.size(), 0);
             }
         }
@@ -65,11 +65,10 @@ pairing_result run_pairing(pairing_workspace& ws, const battle_parameters& p, co
     result.b = b_index;
     for (std::uint32_t round = 0; round < p.rounds; ++round) {
         std::uint32_t position = next_position(p, generator);
-        round_outcome outcome = run_round(core, ws.sides, a, b, position, round % 2 == 1, cycles, codes, addresses);
+        round_outcome outcome = run_round(core, ws.sides, a, b, position, round % 2 == 1, cycles, codes, own_counts);
         if (profiles != nullptr) {
-            add_round_profile(profiles[0], addresses[0], core_size, 0, static_cast<std::uint32_t>(a.code.size()));
-            add_round_profile(profiles[1], addresses[1], core_size, position % core_size,
-                              static_cast<std::uint32_t>(b.code.size()));
+            add_round_profile(profiles[0], own_counts[0], outcome.executed[0]);
+            add_round_profile(profiles[1], own_counts[1], outcome.executed[1]);
         }
         result.executed += std::uint64_t{outcome.executed[0]} + outcome.executed[1];
         if (outcome.winner == ROUND_TIE) {

@@ -23,7 +23,7 @@ struct pairing_workspace {
     battle_side sides[2];
     std::vector<std::uint16_t> pspace[2];
     std::vector<std::uint8_t> codes[2];
-    std::vector<std::uint32_t> addresses[2];  // per-address counts of a profiled round
+    std::vector<std::uint32_t> own_counts[2];  // per-offset counts of a profiled round
 };
 
 // Called after each round with its index, its outcome and the executed codes of a and b.
@@ -41,7 +41,8 @@ std::uint32_t next_position(const battle_parameters& p, splitmix64& generator);
 // and then 0 for a warrior that died, else the number of warriors alive at the end (mod N).
 // The observer, when given, sees every round's codes; `rounds`, when given, gets one record per
 // round appended; `profiles`, when given, gets what a (profiles[0]) and b (profiles[1]) executed
-// where added (see warrior_profile.h; `own` is sized to each warrior's length when empty).
+// where added (see warrior_profile.h; an `own` of another size than the warriors' is
+// set to zeroes of its size).
 // Parameters and warriors must be checked.
 pairing_result run_pairing(pairing_workspace& ws, const battle_parameters& p, const redcode_warrior& a,
                            std::uint32_t a_index, const redcode_warrior& b, std::uint32_t b_index,

@@ -17,18 +17,37 @@ void place(battle_core& core, const redcode_warrior& w, std::uint32_t position, 
     process_queue_push(side.queue, (position + w.start) % n);
 }
 
+// Counts the instructions a warrior executes in its own cells, by offset from its first one.
+struct own_counter {
+    std::uint32_t first = 0;
+    std::uint32_t length = 0;
+    std::uint32_t* counts = nullptr;
+};
+
+inline void count_own(const own_counter& counter, std::uint32_t pc, std::uint32_t core_size)
+{
+    std::uint32_t offset = pc - counter.first;
+    if (pc < counter.first) {
+        offset += core_size;
+    }
+    if (offset < counter.length) {
+        ++counter.counts[offset];
+    }
+}
+
 // Plays the turns of `first` and `second` alternately. Returns 0 when `first` is left alone,
 // 1 when `second` is, ROUND_TIE otherwise; counts[k] gets the instructions each executed.
 template <bool TRACED, bool COUNTED>
 int play(battle_core& core, battle_side& first, battle_side& second, std::uint8_t* first_codes,
-         std::uint8_t* second_codes, std::uint32_t* first_addresses, std::uint32_t* second_addresses,
-         std::uint32_t cycles, std::uint32_t (&counts)[2])
+         std::uint8_t* second_codes, own_counter first_own, own_counter second_own, std::uint32_t cycles,
+         std::uint32_t (&counts)[2])
 {
     const instruction* cells = core.cells.data();
+    const std::uint32_t core_size = core.size;
     for (std::uint32_t cycle = 0; cycle < cycles; ++cycle) {
         std::uint32_t pc = process_queue_pop(first.queue);
         if constexpr (COUNTED) {
-            ++first_addresses[pc];
+            count_own(first_own, pc, core_size);
         }
         std::uint8_t code = execute_table[cells[pc].word & (EXECUTE_TABLE_SIZE - 1)](core, first, pc);
         if constexpr (TRACED) {
@@ -41,7 +60,7 @@ int play(battle_core& core, battle_side& first, battle_side& second, std::uint8_
         }
         pc = process_queue_pop(second.queue);
         if constexpr (COUNTED) {
-            ++second_addresses[pc];
+            count_own(second_own, pc, core_size);
         }
         code = execute_table[cells[pc].word & (EXECUTE_TABLE_SIZE - 1)](core, second, pc);
         if constexpr (TRACED) {
@@ -75,16 +94,21 @@ round_outcome run_round(battle_core& core, battle_side (&sides)[2], const redcod
     const bool counted = counts[0] != nullptr && counts[1] != nullptr;
     battle_side& one = sides[first];
     battle_side& other = sides[second];
+    own_counter own[2];
+    if (counted) {
+        own[0] = {0, static_cast<std::uint32_t>(a.code.size()), counts[0]};
+        own[1] = {position_b % core.size, static_cast<std::uint32_t>(b.code.size()), counts[1]};
+    }
     int result;
     if (traced && counted) {
-        result = play<true, true>(core, one, other, codes[first], codes[second], counts[first], counts[second], cycles,
+        result = play<true, true>(core, one, other, codes[first], codes[second], own[first], own[second], cycles,
                                   executed);
     } else if (traced) {
-        result = play<true, false>(core, one, other, codes[first], codes[second], nullptr, nullptr, cycles, executed);
+        result = play<true, false>(core, one, other, codes[first], codes[second], {}, {}, cycles, executed);
     } else if (counted) {
-        result = play<false, true>(core, one, other, nullptr, nullptr, counts[first], counts[second], cycles, executed);
+        result = play<false, true>(core, one, other, nullptr, nullptr, own[first], own[second], cycles, executed);
     } else {
-        result = play<false, false>(core, one, other, nullptr, nullptr, nullptr, nullptr, cycles, executed);
+        result = play<false, false>(core, one, other, nullptr, nullptr, {}, {}, cycles, executed);
     }
     round_outcome outcome;
     outcome.executed[first] = executed[0];

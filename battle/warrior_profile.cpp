@@ -5,22 +5,15 @@
 
 namespace redtrace {
 
-void add_round_profile(warrior_profile& profile, std::uint32_t* counts, std::uint32_t core_size, std::uint32_t first,
-                       std::uint32_t length)
+void add_round_profile(warrior_profile& profile, std::uint32_t* counts, std::uint64_t executed)
 {
-    // Everything first, then take the own cells out: every address is read once.
-    std::uint64_t all = 0;
-    for (std::uint32_t address = 0; address < core_size; ++address) {
-        all += counts[address];
-    }
     std::uint64_t own = 0;
-    for (std::uint32_t offset = 0; offset < length && offset < core_size; ++offset) {
-        const std::uint32_t count = counts[(first + offset) % core_size];
-        profile.own[offset] += count;
-        own += count;
+    for (std::size_t offset = 0; offset < profile.own.size(); ++offset) {
+        profile.own[offset] += counts[offset];
+        own += counts[offset];
     }
-    profile.elsewhere += all - own;
-    std::fill(counts, counts + core_size, 0u);
+    profile.elsewhere += executed - own;
+    std::fill(counts, counts + profile.own.size(), 0u);
 }
 
 void add_profile(warrior_profile& to, const warrior_profile& from)

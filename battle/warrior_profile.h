@@ -14,11 +14,10 @@ struct warrior_profile {
     std::uint64_t elsewhere = 0;
 };
 
-// Adds one round's per-address counts (`counts`, core_size entries: instructions the warrior
-// executed at each address) to `profile` for a warrior of `length` cells loaded at `first`, and
-// sets `counts` back to zero for the next round. `profile.own` must have `length` entries.
-void add_round_profile(warrior_profile& profile, std::uint32_t* counts, std::uint32_t core_size, std::uint32_t first,
-                       std::uint32_t length);
+// Adds one round to `profile`: `counts` (profile.own.size() entries) the instructions executed
+// at each offset of the warrior's own cells, `executed` all it executed; sets `counts` back to
+// zero for the next round.
+void add_round_profile(warrior_profile& profile, std::uint32_t* counts, std::uint64_t executed);
 
 // Adds `from` to `to` (the same warrior: the same length).
 void add_profile(warrior_profile& to, const warrior_profile& from);
