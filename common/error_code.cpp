@@ -42,6 +42,9 @@ constexpr std::pair<error_code, std::string_view> NAMES[] = {
     {error_code::trace_warrior_out_of_range, "trace_warrior_out_of_range"},
     {error_code::trace_peer_out_of_range, "trace_peer_out_of_range"},
     {error_code::trace_length_mismatch, "trace_length_mismatch"},
+    {error_code::json_syntax, "json_syntax"},
+    {error_code::run_record_unreadable, "run_record_unreadable"},
+    {error_code::run_record_bad, "run_record_bad"},
     {error_code::out_of_memory, "out_of_memory"},
     {error_code::output_files, "output_files"},
 };

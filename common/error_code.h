@@ -50,6 +50,10 @@ enum class error_code : std::uint8_t {
     trace_warrior_out_of_range,   // x8
     trace_peer_out_of_range,      // x9
     trace_length_mismatch,        // x11
+    // JSON text and the run's record (battle.json)
+    json_syntax,            // "line L column C: what"
+    run_record_unreadable,  // the record's file cannot be read
+    run_record_bad,         // valid JSON, but not a run's record
     // anywhere
     out_of_memory,
     output_files,  // an output file or directory of a command could not be made or kept

@@ -14,9 +14,9 @@
 #include "programs/trace_battle/load.h"
 #include "programs/trace_battle/options.h"
 #include "programs/trace_battle/results.h"
-#include "programs/trace_battle/run_record.h"
 #include "programs/trace_battle/rounds_log.h"
 #include "programs/trace_battle/trace_files.h"
+#include "runrecord/run_record.h"
 
 namespace {
 
@@ -63,12 +63,12 @@ int main(int argc, char** argv)
 
     // Every warrior is read before anything runs or is written.
     std::vector<redcode_warrior> warriors(command.warrior_files.size());
-    run_record record;
+    std::vector<std::string> digests;
     for (std::size_t k = 0; k < warriors.size(); ++k) {
         status loaded = load_battle_warrior(command.warrior_files[k], command.parameters, command.load_file,
                                             warriors[k]);
         if (loaded.ok() && command.has_out) {
-            loaded = file_sha256(command.warrior_files[k], record.sha256.emplace_back());
+            loaded = file_sha256(command.warrior_files[k], digests.emplace_back());
         }
         if (!loaded.ok()) {
             return report_failure(PROGRAM, loaded);
@@ -132,13 +132,17 @@ int main(int argc, char** argv)
     if (played.ok() && command.has_rounds_log) {
         played = rounds_log_finish(rounds_log);
     }
+    run_record record = results_record(command, warriors, result);
     if (played.ok() && command.has_out) {
         // The record goes in with the traces: a folder never holds the record of another run.
-        for (const std::string& path : trace_file_names(command.out_dir, command.warrior_files)) {
-            record.traces.push_back(std::filesystem::path(path).filename().string());
+        std::vector<std::string> paths = trace_file_names(command.out_dir, command.warrior_files);
+        record.has_files = true;
+        for (std::size_t k = 0; k < record.warriors.size(); ++k) {
+            record.warriors[k].trace = std::filesystem::path(paths[k]).filename().string();
+            record.warriors[k].sha256 = digests[k];
         }
-        record.run = run_identifier(command, record.sha256);
-        std::string text = format_results_json(command, warriors, result, &record);
+        record.run = run_identifier(record);
+        std::string text = format_run_record(record);
         played = trace_files_write(traces, warriors.size(),
                                    std::span(reinterpret_cast<const unsigned char*>(text.data()), text.size()));
         if (played.ok()) {
@@ -156,7 +160,8 @@ int main(int argc, char** argv)
         return report_failure(PROGRAM, played);
     }
 
-    std::string text = command.json                       ? format_results_json(command, warriors, result)
+    record.has_files = false;
+    std::string text = command.json                       ? format_run_record(record)
                        : command.challenger_files.empty() ? format_results_table(command, warriors, result)
                                                           : format_benchmark_table(command, warriors, result);
     std::fwrite(text.data(), 1, text.size(), stdout);

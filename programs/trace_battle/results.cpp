@@ -7,7 +7,6 @@
 #include <numeric>
 #include <vector>
 
-#include "common/json_writer.h"
 
 namespace redtrace {
 
@@ -92,85 +91,32 @@ std::string format_benchmark_table(const battle_command& command, std::span<cons
     return out;
 }
 
-std::string format_results_json(const battle_command& command, std::span<const redcode_warrior> warriors,
-                                const tournament_result& result, const run_record* record)
+run_record results_record(const battle_command& command, std::span<const redcode_warrior> warriors,
+                          const tournament_result& result)
 {
-    const battle_parameters& p = command.parameters;
-    std::string out;
-    auto member = [&](std::string_view comma_and_name, auto value) {
-        out += comma_and_name;
-        out += ':';
-        json_put_integer(out, value);
-    };
-    out += '{';
-    if (record != nullptr) {
-        out += "\"run\":";
-        json_put_string(out, record->run);
-        out += ',';
-    }
-    out += "\"parameters\":{";
-    member("\"rounds\"", p.rounds);
-    member(",\"core_size\"", p.core_size);
-    member(",\"cycles\"", p.cycles);
-    member(",\"max_processes\"", p.max_processes);
-    member(",\"max_length\"", p.max_length);
-    member(",\"min_distance\"", p.min_distance);
-    member(",\"pspace_size\"", p.pspace_size);
-    member(",\"seed\"", p.seed);
-    if (p.fixed_position) {
-        member(",\"position\"", p.position);
-    } else {
-        out += ",\"position\":null";
-    }
-    out += ",\"load_file\":";
-    json_put_bool(out, command.load_file);
-    out += ",\"out\":";
-    if (command.has_out) {
-        json_put_string(out, command.out_dir);
-    } else {
-        out += "null";
-    }
-    out += "},\"warriors\":[";
+    run_record record;
+    record.parameters = command.parameters;
+    record.load_file = command.load_file;
+    record.challengers = static_cast<std::uint32_t>(command.challenger_files.size());
+    record.has_out = command.has_out;
+    record.out = command.out_dir;
     for (std::size_t k = 0; k < command.warrior_files.size(); ++k) {
         const warrior_totals& t = result.totals[k];
-        out += k == 0 ? "{" : ",{";
-        member("\"index\"", k);
-        out += ",\"file\":";
-        json_put_string(out, command.warrior_files[k]);
-        out += ",\"name\":";
-        json_put_string(out, warrior_name(warriors[k], command.warrior_files[k]));
-        out += ",\"author\":";
-        if (warriors[k].author.empty()) {
-            out += "null";
-        } else {
-            json_put_string(out, warriors[k].author);
-        }
-        member(",\"wins\"", t.wins);
-        member(",\"losses\"", t.losses);
-        member(",\"ties\"", t.ties);
-        member(",\"score\"", t.score);
-        if (record != nullptr) {
-            out += ",\"trace\":";
-            json_put_string(out, record->traces[k]);
-            out += ",\"sha256\":";
-            json_put_string(out, record->sha256[k]);
-        }
-        out += '}';
+        run_warrior& w = record.warriors.emplace_back();
+        w.file = command.warrior_files[k];
+        w.name = warrior_name(warriors[k], command.warrior_files[k]);
+        w.has_author = !warriors[k].author.empty();
+        w.author = warriors[k].author;
+        w.wins = t.wins;
+        w.losses = t.losses;
+        w.ties = t.ties;
+        w.score = t.score;
     }
-    out += "],\"pairings\":[";
-    for (std::size_t k = 0; k < result.pairings.size(); ++k) {
-        const pairing_result& r = result.pairings[k];
-        out += k == 0 ? "{" : ",{";
-        member("\"a\"", r.a);
-        member(",\"b\"", r.b);
-        member(",\"wins_a\"", r.wins_a);
-        member(",\"wins_b\"", r.wins_b);
-        member(",\"ties\"", r.ties);
-        out += '}';
+    for (const pairing_result& r : result.pairings) {
+        record.pairings.push_back({r.a, r.b, r.wins_a, r.wins_b, r.ties});
     }
-    member("],\"executed\"", result.executed);
-    out += "}\n";
-    return out;
+    record.executed = result.executed;
+    return record;
 }
 
 }  // namespace redtrace

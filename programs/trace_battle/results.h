@@ -7,7 +7,7 @@
 #include "battle/tournament.h"
 #include "common/redcode_warrior.h"
 #include "programs/trace_battle/options.h"
-#include "programs/trace_battle/run_record.h"
+#include "runrecord/run_record.h"
 
 namespace redtrace {
 
@@ -26,10 +26,9 @@ std::string format_results_table(const battle_command& command, std::span<const 
 std::string format_benchmark_table(const battle_command& command, std::span<const redcode_warrior> warriors,
                                    const tournament_result& result);
 
-// One JSON object with "parameters", "warriors", "pairings" and "executed" (the instructions
-// executed in all rounds), and a final newline. With a `record` (battle.json), "run" comes
-// first and each warrior also has "trace" and "sha256".
-std::string format_results_json(const battle_command& command, std::span<const redcode_warrior> warriors,
-                                const tournament_result& result, const run_record* record = nullptr);
+// The results as the run's record, without the files (`has_files` false): what --json prints
+// and what battle.json completes.
+run_record results_record(const battle_command& command, std::span<const redcode_warrior> warriors,
+                          const tournament_result& result);
 
 }  // namespace redtrace

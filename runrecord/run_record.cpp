@@ -1,0 +1,95 @@
+// battle.json written: one line of JSON in a fixed member order.
+#include "runrecord/run_record.h"
+
+#include "common/json_writer.h"
+
+namespace redtrace {
+
+std::string format_run_record(const run_record& record)
+{
+    const battle_parameters& p = record.parameters;
+    std::string out;
+    auto member = [&](std::string_view comma_and_name, auto value) {
+        out += comma_and_name;
+        out += ':';
+        json_put_integer(out, value);
+    };
+    out += '{';
+    if (record.has_files) {
+        out += "\"run\":";
+        json_put_string(out, record.run);
+        out += ',';
+    }
+    out += "\"parameters\":{";
+    member("\"rounds\"", p.rounds);
+    member(",\"core_size\"", p.core_size);
+    member(",\"cycles\"", p.cycles);
+    member(",\"max_processes\"", p.max_processes);
+    member(",\"max_length\"", p.max_length);
+    member(",\"min_distance\"", p.min_distance);
+    member(",\"pspace_size\"", p.pspace_size);
+    member(",\"seed\"", p.seed);
+    if (p.fixed_position) {
+        member(",\"position\"", p.position);
+    } else {
+        out += ",\"position\":null";
+    }
+    out += ",\"load_file\":";
+    json_put_bool(out, record.load_file);
+    member(",\"challengers\"", record.challengers);
+    out += ",\"out\":";
+    if (record.has_out) {
+        json_put_string(out, record.out);
+    } else {
+        out += "null";
+    }
+    out += '}';
+    if (record.has_shard) {
+        member(",\"shard\":{\"index\"", record.shard.index);
+        member(",\"count\"", record.shard.count);
+        out += '}';
+    }
+    out += ",\"warriors\":[";
+    for (std::size_t k = 0; k < record.warriors.size(); ++k) {
+        const run_warrior& w = record.warriors[k];
+        out += k == 0 ? "{" : ",{";
+        member("\"index\"", k);
+        out += ",\"file\":";
+        json_put_string(out, w.file);
+        out += ",\"name\":";
+        json_put_string(out, w.name);
+        out += ",\"author\":";
+        if (w.has_author) {
+            json_put_string(out, w.author);
+        } else {
+            out += "null";
+        }
+        member(",\"wins\"", w.wins);
+        member(",\"losses\"", w.losses);
+        member(",\"ties\"", w.ties);
+        member(",\"score\"", w.score);
+        if (record.has_files) {
+            out += ",\"trace\":";
+            json_put_string(out, w.trace);
+            out += ",\"sha256\":";
+            json_put_string(out, w.sha256);
+        }
+        out += '}';
+    }
+    out += "],\"pairings\":[";
+    for (std::size_t k = 0; k < record.pairings.size(); ++k) {
+        const run_pairing& r = record.pairings[k];
+        out += k == 0 ? "{" : ",{";
+        member("\"a\"", r.a);
+        member(",\"b\"", r.b);
+        member(",\"wins_a\"", r.wins_a);
+        member(",\"wins_b\"", r.wins_b);
+        member(",\"ties\"", r.ties);
+        out += '}';
+    }
+    member("],\"executed\"", record.executed);
+    out += "}\n";
+    return out;
+}
+
+}  // namespace redtrace

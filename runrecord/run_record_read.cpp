@@ -1,0 +1,278 @@
+// battle.json read back: the JSON tree checked member by member into a run_record.
+#include "runrecord/run_record.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "common/json_reader.h"
+
+namespace redtrace {
+
+namespace {
+
+// The first failure, with the path of the member it concerns ("warriors[2].sha256").
+struct record_check {
+    std::string error;
+
+    bool fail(const std::string& where, const std::string& what)
+    {
+        if (error.empty()) {
+            error = where + ": " + what;
+        }
+        return false;
+    }
+};
+
+const json_value* need(record_check& check, const json_value& object, const std::string& where,
+                       std::string_view name, json_kind kind, const char* kind_name)
+{
+    const json_value* member = json_member(object, name);
+    std::string path = where.empty() ? std::string(name) : where + "." + std::string(name);
+    if (member == nullptr) {
+        check.fail(path, "missing");
+        return nullptr;
+    }
+    if (member->kind != kind) {
+        check.fail(path, std::string("not ") + kind_name);
+        return nullptr;
+    }
+    return member;
+}
+
+template <typename T>
+bool need_integer(record_check& check, const json_value& object, const std::string& where, std::string_view name,
+                  std::uint64_t largest, T& out)
+{
+    const json_value* member = need(check, object, where, name, json_kind::number, "a number");
+    std::uint64_t value = 0;
+    if (member == nullptr) {
+        return false;
+    }
+    if (!json_unsigned(*member, value) || value > largest) {
+        return check.fail(where + "." + std::string(name),
+                          "not a whole number from 0 to " + std::to_string(largest));
+    }
+    out = static_cast<T>(value);
+    return true;
+}
+
+bool need_string(record_check& check, const json_value& object, const std::string& where, std::string_view name,
+                 std::string& out)
+{
+    const json_value* member = need(check, object, where, name, json_kind::string, "a string");
+    if (member != nullptr) {
+        out = member->text;
+    }
+    return member != nullptr;
+}
+
+bool is_sha256(std::string_view text)
+{
+    return text.size() == 64 && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+// A trace's name is a file in the run's folder, never a path out of it.
+bool is_plain_file_name(std::string_view name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos;
+}
+
+constexpr std::uint64_t LARGEST_COUNT = UINT64_MAX;
+
+constexpr std::uint64_t limit(std::int64_t largest)
+{
+    return static_cast<std::uint64_t>(largest);
+}
+
+bool read_parameters(record_check& check, const json_value& root, run_record& out)
+{
+    const json_value* p = need(check, root, "", "parameters", json_kind::object, "an object");
+    if (p == nullptr) {
+        return false;
+    }
+    battle_parameters& bp = out.parameters;
+    const std::string where = "parameters";
+    bool ok = need_integer(check, *p, where, "rounds", limit(LARGEST_ROUNDS), bp.rounds) &&
+              need_integer(check, *p, where, "core_size", limit(LARGEST_CORE_SIZE), bp.core_size) &&
+              need_integer(check, *p, where, "cycles", limit(LARGEST_CYCLES), bp.cycles) &&
+              need_integer(check, *p, where, "max_processes", limit(LARGEST_PLAYED_PROCESSES), bp.max_processes) &&
+              need_integer(check, *p, where, "max_length", limit(LARGEST_CORE_SIZE), bp.max_length) &&
+              need_integer(check, *p, where, "min_distance", limit(LARGEST_CORE_SIZE), bp.min_distance) &&
+              need_integer(check, *p, where, "pspace_size", limit(LARGEST_CORE_SIZE), bp.pspace_size) &&
+              need_integer(check, *p, where, "seed", LARGEST_COUNT, bp.seed) &&
+              need_integer(check, *p, where, "challengers", UINT32_MAX, out.challengers);
+    if (!ok) {
+        return false;
+    }
+    const json_value* position = json_member(*p, "position");
+    bp.fixed_position = position != nullptr && position->kind != json_kind::null;
+    if (bp.fixed_position && !need_integer(check, *p, where, "position", limit(LARGEST_CORE_SIZE), bp.position)) {
+        return false;
+    }
+    const json_value* load_file = need(check, *p, where, "load_file", json_kind::boolean, "true or false");
+    if (load_file == nullptr) {
+        return false;
+    }
+    out.load_file = load_file->boolean;
+    const json_value* folder = json_member(*p, "out");
+    out.has_out = folder != nullptr && folder->kind != json_kind::null;
+    if (out.has_out && !need_string(check, *p, where, "out", out.out)) {
+        return false;
+    }
+    status checked = check_battle_parameters(bp, false);
+    return checked.ok() || check.fail(where, checked.message);
+}
+
+bool read_warrior(record_check& check, const json_value& item, const std::string& where, bool has_files,
+                  run_warrior& w)
+{
+    if (item.kind != json_kind::object) {
+        return check.fail(where, "not an object");
+    }
+    if (!need_string(check, item, where, "file", w.file) || !need_string(check, item, where, "name", w.name)) {
+        return false;
+    }
+    const json_value* author = json_member(item, "author");
+    w.has_author = author != nullptr && author->kind != json_kind::null;
+    if (w.has_author && !need_string(check, item, where, "author", w.author)) {
+        return false;
+    }
+    bool ok = need_integer(check, item, where, "wins", LARGEST_COUNT, w.wins) &&
+              need_integer(check, item, where, "losses", LARGEST_COUNT, w.losses) &&
+              need_integer(check, item, where, "ties", LARGEST_COUNT, w.ties) &&
+              need_integer(check, item, where, "score", LARGEST_COUNT, w.score);
+    if (!ok || !has_files) {
+        return ok;
+    }
+    if (!need_string(check, item, where, "trace", w.trace) || !need_string(check, item, where, "sha256", w.sha256)) {
+        return false;
+    }
+    if (!is_plain_file_name(w.trace)) {
+        return check.fail(where + ".trace", "not a file name in the run's folder");
+    }
+    return is_sha256(w.sha256) || check.fail(where + ".sha256", "not a SHA-256 in lower-case hex");
+}
+
+bool read_record(record_check& check, const json_value& root, run_record& out)
+{
+    if (root.kind != json_kind::object) {
+        return check.fail("the record", "not a JSON object");
+    }
+    const json_value* run = json_member(root, "run");
+    out.has_files = run != nullptr;
+    if (out.has_files) {
+        if (!need_string(check, root, "", "run", out.run)) {
+            return false;
+        }
+        if (!is_sha256(out.run)) {
+            return check.fail("run", "not a SHA-256 in lower-case hex");
+        }
+    }
+    if (!read_parameters(check, root, out)) {
+        return false;
+    }
+    const json_value* shard = json_member(root, "shard");
+    out.has_shard = shard != nullptr && shard->kind != json_kind::null;
+    if (out.has_shard) {
+        if (shard->kind != json_kind::object) {
+            return check.fail("shard", "not an object");
+        }
+        if (!need_integer(check, *shard, "shard", "index", LARGEST_COUNT, out.shard.index) ||
+            !need_integer(check, *shard, "shard", "count", LARGEST_COUNT, out.shard.count)) {
+            return false;
+        }
+        if (out.shard.count == 0 || out.shard.index >= out.shard.count) {
+            return check.fail("shard", "the index is not below the count");
+        }
+    }
+
+    const json_value* warriors = need(check, root, "", "warriors", json_kind::array, "an array");
+    if (warriors == nullptr) {
+        return false;
+    }
+    if (warriors->items.size() < 2) {
+        return check.fail("warriors", "a run has at least two");
+    }
+    if (warriors->items.size() > UINT32_MAX || out.challengers >= warriors->items.size()) {
+        return check.fail(out.challengers >= warriors->items.size() ? "parameters.challengers" : "warriors",
+                          "more than the warriors allow");
+    }
+    out.warriors.resize(warriors->items.size());
+    for (std::size_t k = 0; k < warriors->items.size(); ++k) {
+        if (!read_warrior(check, warriors->items[k], "warriors[" + std::to_string(k) + "]", out.has_files,
+                          out.warriors[k])) {
+            return false;
+        }
+    }
+
+    const json_value* pairings = need(check, root, "", "pairings", json_kind::array, "an array");
+    if (pairings == nullptr) {
+        return false;
+    }
+    const auto largest_index = static_cast<std::uint64_t>(out.warriors.size() - 1);
+    out.pairings.resize(pairings->items.size());
+    for (std::size_t k = 0; k < pairings->items.size(); ++k) {
+        const json_value& item = pairings->items[k];
+        const std::string where = "pairings[" + std::to_string(k) + "]";
+        run_pairing& r = out.pairings[k];
+        if (item.kind != json_kind::object) {
+            return check.fail(where, "not an object");
+        }
+        bool ok = need_integer(check, item, where, "a", largest_index, r.a) &&
+                  need_integer(check, item, where, "b", largest_index, r.b) &&
+                  need_integer(check, item, where, "wins_a", LARGEST_COUNT, r.wins_a) &&
+                  need_integer(check, item, where, "wins_b", LARGEST_COUNT, r.wins_b) &&
+                  need_integer(check, item, where, "ties", LARGEST_COUNT, r.ties);
+        if (!ok) {
+            return false;
+        }
+        if (r.a == r.b) {
+            return check.fail(where, "a warrior paired with itself");
+        }
+    }
+    return need_integer(check, root, "", "executed", LARGEST_COUNT, out.executed);
+}
+
+}  // namespace
+
+status parse_run_record(std::string_view text, run_record& out)
+{
+    json_value root;
+    status parsed = json_parse(text, root);
+    if (!parsed.ok()) {
+        return parsed;
+    }
+    out = run_record{};
+    record_check check;
+    if (!read_record(check, root, out)) {
+        return status_error(error_code::run_record_bad, check.error);
+    }
+    return status_ok();
+}
+
+status read_run_record(const std::string& path, run_record& out)
+{
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!file) {
+        return status_error(error_code::run_record_unreadable, "cannot read " + path + ": " + std::strerror(errno));
+    }
+    std::string text;
+    char buffer[1 << 16];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
+        text.append(buffer, got);
+    }
+    if (std::ferror(file.get())) {
+        return status_error(error_code::run_record_unreadable, "cannot read " + path + ": " + std::strerror(errno));
+    }
+    status parsed = parse_run_record(text, out);
+    if (!parsed.ok()) {
+        parsed.message = path + ": " + parsed.message;
+    }
+    return parsed;
+}
+
+}  // namespace redtrace

@@ -1,0 +1,141 @@
+// The run's record: what is written reads back the same, and a damaged record is refused with
+// the member it concerns.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "runrecord/run_record.h"
+
+namespace redtrace {
+namespace {
+
+run_record sample_record()
+{
+    run_record r;
+    r.has_files = true;
+    r.parameters.rounds = 4;
+    r.parameters.seed = UINT64_MAX;
+    r.parameters.fixed_position = true;
+    r.parameters.position = 4000;
+    r.parameters.pspace_size = 500;
+    r.challengers = 1;
+    r.has_out = true;
+    r.out = "runs/\"one\"";
+    r.has_shard = true;
+    r.shard = {2, 3};
+    const char* const files[] = {"w0.red", "w1.red", "w2.red"};
+    const char* const names[] = {"</script><img src=x onerror=alert(1)>", "W\xC3\xA9" "1", "W\xC3\xA9" "2"};
+    const char* const traces[] = {"0-w.trc", "1-w.trc", "2-w.trc"};
+    for (std::uint64_t k = 0; k < 3; ++k) {
+        run_warrior& w = r.warriors.emplace_back();
+        w.file = files[k];
+        w.name = names[k];
+        w.has_author = k == 1;
+        w.author = "A. Author";
+        w.wins = k;
+        w.score = 3 * k;
+        w.trace = traces[k];
+        w.sha256 = std::string(64, static_cast<char>('a' + k));
+    }
+    r.pairings = {{0, 1, 1, 2, 1}, {0, 2, 0, 0, 4}};
+    r.run = run_identifier(r);
+    r.executed = 1ULL << 40;
+    return r;
+}
+
+TEST(RunRecord, WrittenRecordReadsBackTheSame)
+{
+    run_record written = sample_record();
+    for (bool has_files : {true, false}) {
+        for (bool has_shard : {true, false}) {
+            written.has_files = has_files;
+            written.has_shard = has_shard;
+            std::string text = format_run_record(written);
+            run_record read;
+            ASSERT_TRUE(parse_run_record(text, read).ok()) << text;
+            EXPECT_EQ(format_run_record(read), text);
+            EXPECT_EQ(read.warriors[0].name, written.warriors[0].name);
+            EXPECT_EQ(read.parameters.seed, UINT64_MAX);
+            EXPECT_EQ(read.has_files, has_files);
+            EXPECT_EQ(read.has_shard, has_shard);
+        }
+    }
+}
+
+TEST(RunRecord, IdentifierIgnoresFilesFolderAndShardButNotThePlay)
+{
+    const run_record base = sample_record();
+    run_record same = base;
+    same.warriors[0].file = "elsewhere/other.red";
+    same.out = "other";
+    same.shard = {0, 5};
+    EXPECT_EQ(run_identifier(same), run_identifier(base));
+    run_record seed = base;
+    seed.parameters.seed = 1;
+    run_record warrior = base;
+    warrior.warriors[2].sha256 = std::string(64, 'f');
+    run_record mode = base;
+    mode.challengers = 0;
+    for (const run_record* other : {&seed, &warrior, &mode}) {
+        EXPECT_NE(run_identifier(*other), run_identifier(base));
+    }
+}
+
+TEST(RunRecord, DamagedRecordsAreRefusedNamingTheMember)
+{
+    const std::string good = format_run_record(sample_record());
+    auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string text = good;
+        std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    struct bad_case {
+        std::string text;
+        error_code code;
+        const char* message;
+    };
+    const bad_case cases[] = {
+        {"[]", error_code::run_record_bad, "the record: not a JSON object"},
+        {good.substr(0, good.size() / 2), error_code::json_syntax, nullptr},
+        {replaced("\"rounds\":4", "\"rounds\":-4"), error_code::run_record_bad,
+         "parameters.rounds: not a whole number from 0 to 2147483647"},
+        {replaced("\"rounds\":4", "\"rounds\":0"), error_code::run_record_bad, nullptr},
+        {replaced("\"core_size\":8000", "\"core_size\":\"8000\""), error_code::run_record_bad,
+         "parameters.core_size: not a number"},
+        {replaced(",\"seed\":18446744073709551615", ""), error_code::run_record_bad, "parameters.seed: missing"},
+        {replaced("\"challengers\":1", "\"challengers\":3"), error_code::run_record_bad,
+         "parameters.challengers: more than the warriors allow"},
+        {replaced("\"index\":2,\"count\":3", "\"index\":3,\"count\":3"), error_code::run_record_bad,
+         "shard: the index is not below the count"},
+        {replaced("\"trace\":\"1-w.trc\"", "\"trace\":\"../../etc/passwd\""), error_code::run_record_bad,
+         "warriors[1].trace: not a file name in the run's folder"},
+        {replaced("\"trace\":\"1-w.trc\"", "\"trace\":\"..\""), error_code::run_record_bad,
+         "warriors[1].trace: not a file name in the run's folder"},
+        {replaced(std::string(64, 'c'), std::string(64, 'C')), error_code::run_record_bad,
+         "warriors[2].sha256: not a SHA-256 in lower-case hex"},
+        {replaced("{\"a\":0,\"b\":2", "{\"a\":0,\"b\":3"), error_code::run_record_bad,
+         "pairings[1].b: not a whole number from 0 to 2"},
+        {replaced("{\"a\":0,\"b\":2", "{\"a\":2,\"b\":2"), error_code::run_record_bad,
+         "pairings[1]: a warrior paired with itself"},
+    };
+    for (const bad_case& c : cases) {
+        run_record read;
+        status s = parse_run_record(c.text, read);
+        EXPECT_EQ(s.code, c.code) << c.text;
+        if (c.message != nullptr) {
+            EXPECT_EQ(s.message, c.message) << c.text;
+        }
+    }
+}
+
+TEST(RunRecord, UnreadableFileIsNamed)
+{
+    run_record read;
+    status s = read_run_record("/nonexistent/battle.json", read);
+    EXPECT_EQ(s.code, error_code::run_record_unreadable);
+    EXPECT_NE(s.message.find("/nonexistent/battle.json"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace redtrace
