@@ -35,6 +35,7 @@ struct battle_command {
     unsigned threads = 1;
     bool load_file = false;  // warriors are load files, not Redcode source
     bool json = false;
+    bool profile = false;  // --json: each warrior's listing and where it executed
     bool quiet = false;
     bool help = false;
     bool version = false;
