@@ -40,7 +40,8 @@ def battle(args, folder, warriors):
 def write_warriors(folder):
     """Three small warriors of our own, one with a hostile name and author."""
     sources = {
-        "hostile.red": ";redcode-94\n;name %s\n;author <b>&amp;\n;assert 1\nMOV.I $0, $1\nEND\n" % HOSTILE,
+        "hostile.red": ";redcode-94\n;name %s\n;author <b>&amp;\n;assert 1\nMOV.I $0, $1 ; <img src=y onerror=alert(2)>\nEND\n"
+                       % HOSTILE,
         "sitter.red": ";redcode-94\n;name Sitter\n;assert 1\nJMP.A $0, $0\nEND\n",
         "bomber.red": ";redcode-94\n;name Bomber\n;assert 1\nADD.AB #4, $3\nMOV.I $2, @2\nJMP.A $-2, $0\nDAT.F #0, #0\nEND\n",
     }
@@ -182,6 +183,8 @@ def browser_case(args, base, own):
     check("&lt;b&gt;&amp;amp;" in dom, "the hostile author is not shown as text")
     check(dom.count("<script") == 0, "a script element in the page")
     check('id="score-matrix"' in dom and 'id="results"' in dom, "the results are not on the page")
+    check('id="listing-0"' in dom and "MOV.I $0, $1 ; &lt;img src=y onerror=alert(2)&gt;" in dom,
+          "the hostile source line is not shown as text in the listing")
     return 0
 
 
