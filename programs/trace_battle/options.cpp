@@ -172,6 +172,9 @@ int parse_battle_command(int argc, char** argv, battle_command& command)
     if (!command.pspace_given) {
         p.pspace_size = effective_pspace_size(p);
     }
+    if (command.profile && !command.json) {
+        return usage_error(PROGRAM, "--profile goes with --json", usage);
+    }
     if (!command.challenger_files.empty() && operands.words.empty()) {
         return usage_error(PROGRAM, "at least one opponent is needed", usage);
     }
