@@ -182,6 +182,13 @@ int main(int argc, char** argv)
     std::printf("random positions, 1 thread: profiled / untraced CPU time %.3f s / %.3f s = %.3fx "
                 "(plain interpreter %.3f s = %.2fx)\n",
                 profiled[1], profiled[0], profiled[1] / profiled[0], profiled[2], profiled[2] / profiled[0]);
+    // trace-battle --out both traces and profiles.
+    std::vector<double> traced_profiled = median_times(repeat, cpu_now, {
+        [&] { tournament(warriors, p, 1, true, nullptr); },
+        [&] { tournament(warriors, p, 1, true, nullptr, true); },
+    });
+    std::printf("random positions, 1 thread: traced and profiled / traced CPU time %.3f s / %.3f s = %.3fx\n",
+                traced_profiled[1], traced_profiled[0], traced_profiled[1] / traced_profiled[0]);
     std::vector<double> wall = median_times(repeat, wall_now, {
         [&] { tournament(warriors, p, 1, false, nullptr); },
         [&] { tournament(warriors, p, 2, false, nullptr); },
