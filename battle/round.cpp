@@ -24,11 +24,19 @@ struct own_counter {
     std::uint32_t* counts = nullptr;
 };
 
+// What a round counts: nothing, or the own cells of warriors that lie whole before the end of
+// the core (an address below the first cell then wraps to a large offset, out of range), or of
+// warriors of which one wraps past the end (an offset that needs the core size added).
+enum class counting { none, flat, wrapping };
+
+template <counting COUNT>
 inline void count_own(const own_counter& counter, std::uint32_t pc, std::uint32_t core_size)
 {
     std::uint32_t offset = pc - counter.first;
-    if (pc < counter.first) {
-        offset += core_size;
+    if constexpr (COUNT == counting::wrapping) {
+        if (pc < counter.first) {
+            offset += core_size;
+        }
     }
     if (offset < counter.length) {
         ++counter.counts[offset];
@@ -37,7 +45,7 @@ inline void count_own(const own_counter& counter, std::uint32_t pc, std::uint32_
 
 // Plays the turns of `first` and `second` alternately. Returns 0 when `first` is left alone,
 // 1 when `second` is, ROUND_TIE otherwise; counts[k] gets the instructions each executed.
-template <bool TRACED, bool COUNTED>
+template <bool TRACED, counting COUNT>
 int play(battle_core& core, battle_side& first, battle_side& second, std::uint8_t* first_codes,
          std::uint8_t* second_codes, own_counter first_own, own_counter second_own, std::uint32_t cycles,
          std::uint32_t (&counts)[2])
@@ -46,8 +54,8 @@ int play(battle_core& core, battle_side& first, battle_side& second, std::uint8_
     const std::uint32_t core_size = core.size;
     for (std::uint32_t cycle = 0; cycle < cycles; ++cycle) {
         std::uint32_t pc = process_queue_pop(first.queue);
-        if constexpr (COUNTED) {
-            count_own(first_own, pc, core_size);
+        if constexpr (COUNT != counting::none) {
+            count_own<COUNT>(first_own, pc, core_size);
         }
         std::uint8_t code = execute_table[cells[pc].word & (EXECUTE_TABLE_SIZE - 1)](core, first, pc);
         if constexpr (TRACED) {
@@ -59,8 +67,8 @@ int play(battle_core& core, battle_side& first, battle_side& second, std::uint8_
             return 1;
         }
         pc = process_queue_pop(second.queue);
-        if constexpr (COUNTED) {
-            count_own(second_own, pc, core_size);
+        if constexpr (COUNT != counting::none) {
+            count_own<COUNT>(second_own, pc, core_size);
         }
         code = execute_table[cells[pc].word & (EXECUTE_TABLE_SIZE - 1)](core, second, pc);
         if constexpr (TRACED) {
@@ -99,16 +107,25 @@ round_outcome run_round(battle_core& core, battle_side (&sides)[2], const redcod
         own[0] = {0, static_cast<std::uint32_t>(a.code.size()), counts[0]};
         own[1] = {position_b % core.size, static_cast<std::uint32_t>(b.code.size()), counts[1]};
     }
+    // Only b can wrap: a lies at 0.
+    const bool wraps = counted && std::uint64_t{own[1].first} + own[1].length > core.size;
+    std::uint8_t* const first_codes = traced ? codes[first] : nullptr;
+    std::uint8_t* const second_codes = traced ? codes[second] : nullptr;
     int result;
-    if (traced && counted) {
-        result = play<true, true>(core, one, other, codes[first], codes[second], own[first], own[second], cycles,
-                                  executed);
-    } else if (traced) {
-        result = play<true, false>(core, one, other, codes[first], codes[second], {}, {}, cycles, executed);
-    } else if (counted) {
-        result = play<false, true>(core, one, other, nullptr, nullptr, own[first], own[second], cycles, executed);
+    if (!counted) {
+        result = traced ? play<true, counting::none>(core, one, other, first_codes, second_codes, {}, {}, cycles,
+                                                     executed)
+                        : play<false, counting::none>(core, one, other, nullptr, nullptr, {}, {}, cycles, executed);
+    } else if (!wraps) {
+        result = traced ? play<true, counting::flat>(core, one, other, first_codes, second_codes, own[first],
+                                                     own[second], cycles, executed)
+                        : play<false, counting::flat>(core, one, other, nullptr, nullptr, own[first], own[second],
+                                                      cycles, executed);
     } else {
-        result = play<false, false>(core, one, other, nullptr, nullptr, {}, {}, cycles, executed);
+        result = traced ? play<true, counting::wrapping>(core, one, other, first_codes, second_codes, own[first],
+                                                         own[second], cycles, executed)
+                        : play<false, counting::wrapping>(core, one, other, nullptr, nullptr, own[first],
+                                                          own[second], cycles, executed);
     }
     round_outcome outcome;
     outcome.executed[first] = executed[0];

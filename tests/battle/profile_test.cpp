@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "battle/pairing.h"
+#include "battle/round.h"
 #include "battle/tournament.h"
 #include "common/names.h"
 #include "tests/battle/instruction_text.h"
@@ -119,6 +120,31 @@ TEST(Profile, AnImpExecutesItsOwnCellOnceARound)
         EXPECT_EQ(profiles[side].own, (std::vector<std::uint64_t>{5}));
         EXPECT_EQ(profiles[side].elsewhere, 5u * 699);
     }
+}
+
+TEST(Profile, AWarriorWhoseCellsWrapPastTheEndOfTheCoreIsCountedByOffset)
+{
+    // Checked parameters never place b across the end; a round placed by hand can: b at 7999
+    // holds 7999 and 0, over a's only cell. Both processes then bounce between 7999 and 0.
+    const redcode_warrior a = make_warrior({"DAT.F $0, $0"});
+    const redcode_warrior b = make_warrior({"JMP.A $1, $0", "JMP.A $-1, $0"});
+    battle_core core;
+    core.size = 8000;
+    core.max_processes = 8;
+    core.pspace_size = 500;
+    core.cells.resize(core.size);
+    std::vector<std::uint16_t> pspace(2 * core.pspace_size, 0);
+    battle_side sides[2];
+    sides[0].pspace = pspace.data();
+    sides[1].pspace = pspace.data() + core.pspace_size;
+    std::vector<std::uint32_t> counts[2] = {std::vector<std::uint32_t>(1), std::vector<std::uint32_t>(2)};
+    std::uint8_t* const no_codes[2] = {nullptr, nullptr};
+    std::uint32_t* const count_into[2] = {counts[0].data(), counts[1].data()};
+    const round_outcome outcome = run_round(core, sides, a, b, 7999, false, 9, no_codes, count_into);
+    EXPECT_EQ(outcome.winner, ROUND_TIE);
+    // a runs 0, 7999, 0, ... (its own cell, then elsewhere); b runs 7999, 0, 7999, ... (offsets 0, 1).
+    EXPECT_EQ(counts[0], (std::vector<std::uint32_t>{5}));
+    EXPECT_EQ(counts[1], (std::vector<std::uint32_t>{5, 4}));
 }
 
 TEST(Profile, TournamentSumsEachWarriorsPairingsWhateverTheThreads)
