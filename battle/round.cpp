@@ -87,13 +87,19 @@ int play(battle_core& core, battle_side& first, battle_side& second, std::uint8_
 
 }  // namespace
 
-round_outcome run_round(battle_core& core, battle_side (&sides)[2], const redcode_warrior& a,
-                        const redcode_warrior& b, std::uint32_t position_b, bool b_first, std::uint32_t cycles,
-                        std::uint8_t* const (&codes)[2], std::uint32_t* const (&counts)[2])
+void round_start(battle_core& core, battle_side (&sides)[2], const redcode_warrior& a, const redcode_warrior& b,
+                 std::uint32_t position_b)
 {
     std::fill(core.cells.begin(), core.cells.end(), instruction{0, 0, 0});
     place(core, a, 0, sides[0]);
     place(core, b, position_b, sides[1]);
+}
+
+round_outcome run_round(battle_core& core, battle_side (&sides)[2], const redcode_warrior& a,
+                        const redcode_warrior& b, std::uint32_t position_b, bool b_first, std::uint32_t cycles,
+                        std::uint8_t* const (&codes)[2], std::uint32_t* const (&counts)[2])
+{
+    round_start(core, sides, a, b, position_b);
 
     const int first = b_first ? 1 : 0;
     const int second = 1 - first;

@@ -15,6 +15,11 @@ struct round_outcome {
     std::uint32_t executed[2] = {};  // instructions each warrior executed
 };
 
+// Clears the core, places `a` at 0 and `b` at `position_b` (both mod core.size) and gives each
+// one process at its start: the state before a round's first turn.
+void round_start(battle_core& core, battle_side (&sides)[2], const redcode_warrior& a, const redcode_warrior& b,
+                 std::uint32_t position_b);
+
 // Clears the core, places `a` at 0 and `b` at `position_b` (both mod core.size), gives each one
 // process at its start and plays up to `cycles` cycles; warrior b moves first when `b_first`.
 // sides[0] plays a and sides[1] b; their P-space pointers and results are used as they stand.

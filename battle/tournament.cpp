@@ -23,6 +23,26 @@ std::uint64_t pairing_count(std::uint64_t warriors, std::uint64_t challengers)
     return warriors < 2 ? 0 : warriors * (warriors - 1) / 2;
 }
 
+std::vector<std::pair<std::uint32_t, std::uint32_t>> tournament_pairings(std::uint32_t warriors,
+                                                                         std::uint32_t challengers)
+{
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
+    if (challengers != 0) {
+        for (std::uint32_t i = 0; i < challengers && i < warriors; ++i) {
+            for (std::uint32_t j = challengers; j < warriors; ++j) {
+                pairs.emplace_back(i, j);
+            }
+        }
+    } else {
+        for (std::uint32_t i = 0; i < warriors; ++i) {
+            for (std::uint32_t j = i + 1; j < warriors; ++j) {
+                pairs.emplace_back(i, j);
+            }
+        }
+    }
+    return pairs;
+}
+
 namespace {
 
 struct pairing_slot {
@@ -142,19 +162,7 @@ status run_tournament(std::span<const redcode_warrior> warriors, const battle_pa
     s.round_records = options.round_records;
     s.profile = options.profile;
     const auto n = static_cast<std::uint32_t>(warriors.size());
-    if (options.challengers != 0) {
-        for (std::uint32_t i = 0; i < options.challengers; ++i) {
-            for (std::uint32_t j = options.challengers; j < n; ++j) {
-                s.pairs.emplace_back(i, j);
-            }
-        }
-    } else {
-        for (std::uint32_t i = 0; i < n; ++i) {
-            for (std::uint32_t j = i + 1; j < n; ++j) {
-                s.pairs.emplace_back(i, j);
-            }
-        }
-    }
+    s.pairs = tournament_pairings(n, options.challengers);
     s.slots.resize(s.pairs.size());
 
     const unsigned thread_count =

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "battle/battle_parameters.h"
@@ -51,6 +52,12 @@ using progress_sink = std::function<void(std::uint64_t pairings_done, std::uint6
 
 // Number of pairings of n warriors: n (n - 1) / 2 in a round robin, c (n - c) with c challengers.
 std::uint64_t pairing_count(std::uint64_t warriors, std::uint64_t challengers = 0);
+
+// The pairings (a, b) of n warriors in play order: (i, j) for i < j in order of i then j; with
+// c challengers, (i, j) for each challenger i < c in order and each opponent j >= c in order.
+// The pairing at index k plays with the placements of pairing number k.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> tournament_pairings(std::uint32_t warriors,
+                                                                         std::uint32_t challengers = 0);
 
 // Checks the parameters and warriors (at least two), plays every pairing (i, j), i < j, in order
 // of i then j, and fills `out`. With c = options.challengers, it plays instead (i, j) for each

@@ -2,6 +2,8 @@
 #include "common/json_reader.h"
 
 #include <charconv>
+#include <functional>
+#include <set>
 
 #include "common/utf8_text.h"
 
@@ -239,6 +241,7 @@ bool parse_array(json_cursor& c, json_value& out, std::size_t depth)
 bool parse_object(json_cursor& c, json_value& out, std::size_t depth)
 {
     ++c.at;
+    std::set<std::string, std::less<>> seen;  // so that a repeat is found in log time, however many members
     skip_space(c);
     if (c.at < c.text.size() && c.text[c.at] == '}') {
         ++c.at;
@@ -254,7 +257,7 @@ bool parse_object(json_cursor& c, json_value& out, std::size_t depth)
         if (!parse_string(c, name)) {
             return false;
         }
-        if (json_member(out, name) != nullptr) {
+        if (!seen.insert(name).second) {
             c.at = name_at;
             return fail(c, "the member \"" + valid_utf8(name) + "\" is given twice");
         }
@@ -263,8 +266,8 @@ bool parse_object(json_cursor& c, json_value& out, std::size_t depth)
             return fail(c, "expected : after a member name");
         }
         ++c.at;
-        out.members.emplace_back(std::move(name), json_value{});
-        if (!parse_value(c, out.members.back().second, depth)) {
+        out.names.push_back(std::move(name));
+        if (!parse_value(c, out.items.emplace_back(), depth)) {
             return false;
         }
         skip_space(c);
@@ -345,9 +348,12 @@ status json_parse(std::string_view text, json_value& out)
 
 const json_value* json_member(const json_value& value, std::string_view name)
 {
-    for (const auto& [member_name, member] : value.members) {
-        if (member_name == name) {
-            return &member;
+    if (value.kind != json_kind::object) {
+        return nullptr;
+    }
+    for (std::size_t k = 0; k < value.names.size(); ++k) {
+        if (value.names[k] == name) {
+            return &value.items[k];
         }
     }
     return nullptr;

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "common/status.h"
@@ -21,8 +20,8 @@ struct json_value {
     json_kind kind = json_kind::null;
     bool boolean = false;
     std::string text;  // a string's value (UTF-8, escapes resolved) or a number as written
-    std::vector<json_value> items;                            // an array's, in order
-    std::vector<std::pair<std::string, json_value>> members;  // an object's, in order, names unique
+    std::vector<json_value> items;  // an array's, in order; an object's member values
+    std::vector<std::string> names;  // an object's member names, unique, beside their values in `items`
 };
 
 // Parses one JSON value (RFC 8259) with optional white space around it into `out`. Refuses

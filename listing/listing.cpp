@@ -3,6 +3,8 @@
 
 #include <array>
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 #include "common/names.h"
 
@@ -52,6 +54,21 @@ void format_instruction(char* buffer, instruction cell, std::uint32_t core_size)
                   opcode_text(opcode), modifier_text(word_modifier(cell.word)), mode_chars[word_a_mode(cell.word)],
                   static_cast<int>(shown_value(cell.a_value, core_size)), mode_chars[word_b_mode(cell.word)],
                   static_cast<int>(shown_value(cell.b_value, core_size)));
+}
+
+void append_load_file_instruction(std::string& out, instruction cell, std::uint32_t core_size)
+{
+    const unsigned opcode = word_opcode(cell.word);
+    const unsigned modifier = word_modifier(cell.word);
+    out += opcode < OPCODE_COUNT ? opcode_names[opcode] : std::string_view(UNKNOWN_OPCODE);
+    out += '.';
+    out += modifier < MODIFIER_COUNT ? modifier_names[modifier] : std::string_view(UNKNOWN_MODIFIER);
+    out += ' ';
+    out += mode_chars[word_a_mode(cell.word)];
+    out += std::to_string(shown_value(cell.a_value, core_size));
+    out += ", ";
+    out += mode_chars[word_b_mode(cell.word)];
+    out += std::to_string(shown_value(cell.b_value, core_size));
 }
 
 void list_core(const instruction* core, std::int32_t from, std::int32_t to, std::int32_t core_size)

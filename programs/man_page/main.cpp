@@ -10,6 +10,7 @@
 #include "common/version.h"
 #include "programs/support/man_page.h"
 #include "programs/trace_battle/options.h"
+#include "programs/trace_replay/options.h"
 #include "programs/trace_report/command_text.h"
 #include "programs/trace_stats/stats_options.h"
 #include "programs/warrior_asm/options.h"
@@ -33,6 +34,7 @@ const documented_command COMMANDS[] = {
     {&TRACE_REPORT_TEXT, no_options},
     {&TRACE_STATS_TEXT, trace_stats_option_docs},
     {&TRACE_BATTLE_TEXT, trace_battle_option_docs},
+    {&TRACE_REPLAY_TEXT, trace_replay_option_docs},
     {&WARRIOR_ASM_TEXT, warrior_asm_option_docs},
     {&WARRIOR_LIST_TEXT, warrior_list_option_docs},
 };

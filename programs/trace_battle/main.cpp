@@ -11,7 +11,7 @@
 #include "common/output.h"
 #include "programs/support/failure.h"
 #include "programs/trace_battle/interrupt_cleanup.h"
-#include "programs/trace_battle/load.h"
+#include "programs/battle_setup/load.h"
 #include "programs/trace_battle/options.h"
 #include "programs/trace_battle/results.h"
 #include "programs/trace_battle/rounds_log.h"

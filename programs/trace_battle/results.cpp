@@ -22,11 +22,6 @@ std::string format(const char* fmt, auto... args)
 
 }  // namespace
 
-std::string warrior_name(const redcode_warrior& w, const std::string& file)
-{
-    return w.name.empty() ? std::filesystem::path(file).stem().string() : w.name;
-}
-
 std::string format_results_table(const battle_command& command, std::span<const redcode_warrior> warriors,
                                  const tournament_result& result)
 {

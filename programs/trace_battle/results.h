@@ -6,14 +6,11 @@
 
 #include "battle/tournament.h"
 #include "common/redcode_warrior.h"
+#include "programs/battle_setup/load.h"
 #include "programs/trace_battle/options.h"
 #include "runrecord/run_record.h"
 
 namespace redtrace {
-
-// A warrior's name in the results: the name it gives itself (;name), else the name of its file
-// without folder and extension (a load file has no name).
-std::string warrior_name(const redcode_warrior& w, const std::string& file);
 
 // The results table: one line per warrior in rank order, then one line per pairing. `warriors`
 // are those played, in the order of command.warrior_files.

@@ -130,5 +130,31 @@ TEST(Listing, RangePastEndNotWrapped)
     EXPECT_EQ(lines[101], " 101    dat.f  $    1 , $    0");
 }
 
+
+// The load-file text of one cell, as format_load_file writes a warrior's line for it.
+TEST(Listing, LoadFileInstructionText)
+{
+    struct load_case {
+        instruction cell;
+        std::uint32_t core_size;
+        const char* text;
+    };
+    const load_case cases[] = {
+        {{MOV_I, 0, 1}, 8000, "MOV.I $0, $1"},
+        {{MOV_I, 7999, 4000}, 8000, "MOV.I $-1, $4000"},
+        {{MOV_I, 50, 51}, 101, "MOV.I $50, $-50"},
+        {{make_word(7, 3, 1, 2), 4, 7996}, 8000, "SEQ.AB #4, @-4"},
+        {{make_word(17, 5, 3, 4), 3, 5}, 8000, "STP.X <3, >5"},
+        {{make_word(16, 4, 6, 7), 1, 2}, 8000, "LDP.BA {1, }2"},
+        {{make_word(11, 2, 5, 0), 0, 0}, 8000, "JMP.B *0, $0"},
+        {{make_word(18, 7, 0, 0), 0, 0}, 8000, "???.? $0, $0"},
+    };
+    for (const load_case& c : cases) {
+        std::string text = "kept ";
+        append_load_file_instruction(text, c.cell, c.core_size);
+        EXPECT_EQ(text, std::string("kept ") + c.text);
+    }
+}
+
 }  // namespace
 }  // namespace redtrace

@@ -1,8 +1,9 @@
 // Warriors from Redcode source through the assembler, or from load files through the loader.
-#include "programs/trace_battle/load.h"
+#include "programs/battle_setup/load.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 
 #include "assembler/assemble.h"
 #include "battle/battle_warrior.h"
@@ -55,6 +56,11 @@ status load_battle_warrior(const std::string& path, const battle_parameters& p, 
         checked.message = path + ": " + checked.message;
     }
     return checked;
+}
+
+std::string warrior_name(const redcode_warrior& w, const std::string& file)
+{
+    return w.name.empty() ? std::filesystem::path(file).stem().string() : w.name;
 }
 
 }  // namespace redtrace

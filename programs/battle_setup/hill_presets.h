@@ -1,4 +1,4 @@
-// The named parameter sets of common hills, chosen with trace-battle's --preset.
+// The named parameter sets of common hills, chosen with --preset.
 #pragma once
 
 #include <cstdint>

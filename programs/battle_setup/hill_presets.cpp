@@ -1,5 +1,5 @@
 // The hill presets as one table.
-#include "programs/trace_battle/hill_presets.h"
+#include "programs/battle_setup/hill_presets.h"
 
 #include "common/redcode_parameters.h"
 

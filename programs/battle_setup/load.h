@@ -1,4 +1,4 @@
-// Reading the warriors named on trace-battle's command line.
+// Reading the warriors named on the command line of trace-battle and trace-replay.
 #pragma once
 
 #include <string>
@@ -16,5 +16,9 @@ namespace redtrace {
 // warrior that does not fit the parameters (longer than p.max_length) fails with its message
 // prefixed by "<path>: " too.
 status load_battle_warrior(const std::string& path, const battle_parameters& p, bool load_file, redcode_warrior& w);
+
+// A warrior's name in results: the name it gives itself (;name), else the name of its file
+// without folder and extension (a load file has no name).
+std::string warrior_name(const redcode_warrior& w, const std::string& file);
 
 }  // namespace redtrace

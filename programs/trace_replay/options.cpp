@@ -1,0 +1,206 @@
+// Argument parsing of trace-replay.
+#include "programs/trace_replay/options.h"
+
+#include <filesystem>
+
+#include "battle/tournament.h"
+#include "programs/support/command_line.h"
+
+namespace redtrace {
+
+const command_text TRACE_REPLAY_TEXT = {
+    .name = "trace-replay",
+    .summary = "play one round of a battle again and show every executed instruction",
+    .synopsis = "trace-replay [OPTIONS] [--pairing A,B] [--round R] (DIR | WARRIOR...)",
+    .description =
+        "Plays rounds 0 .. R-1 of the pairing (A, B) as trace-battle plays them, then round R turn by\n"
+        "turn, and prints one line per executed instruction and the outcome. The run is given as\n"
+        "trace-battle's warriors and options, or as the folder DIR that trace-battle --out wrote.\n",
+    .footer = "Presets are those of trace-battle (see trace-battle --help).\n",
+    .exit_status = "0 when the round was replayed and its output written, 1 when a warrior or the run's\n"
+                   "record could not be read or an output could not be written, 2 after a usage error\n"
+                   "(among them a pairing the run does not play and a round or cycle out of range).\n",
+    .help_column = 23,
+};
+
+namespace {
+
+constexpr char PROGRAM[] = "trace-replay";
+
+using command = replay_command;
+using shared = battle_option_rows<command>;
+
+// A row of the battle's setup that also notes that it was given (DIR brings its own).
+template <const option_row<command>& row>
+std::string setup_option(command& record, const option_value& value)
+{
+    record.parameters_given = true;
+    return row.set(record, value);
+}
+
+template <const option_row<command>& row>
+constexpr option_row<command> setup_row()
+{
+    return {row.doc, setup_option<row>};
+}
+
+std::string set_pairing(command& record, const option_value& value)
+{
+    const std::string text = value.text;
+    const std::size_t comma = text.find(',');
+    std::int64_t a = 0;
+    std::int64_t b = 0;
+    if (comma == std::string::npos || !parse_integer(text.substr(0, comma).c_str(), 0, UINT32_MAX, &a) ||
+        !parse_integer(text.substr(comma + 1).c_str(), 0, UINT32_MAX, &b)) {
+        return "--pairing: '" + text + "' is not two warrior indexes A,B";
+    }
+    record.has_pairing = true;
+    record.pairing_a = static_cast<std::uint32_t>(a);
+    record.pairing_b = static_cast<std::uint32_t>(b);
+    return {};
+}
+
+std::string set_at(command& record, const option_value& value)
+{
+    record.has_at = true;
+    record.at = static_cast<std::uint32_t>(value.number);
+    return {};
+}
+
+std::string set_html(command& record, const option_value& value)
+{
+    record.has_html = true;
+    record.html_file = value.text;
+    return record.html_file.empty() ? "option '--html' needs a file" : "";
+}
+
+constexpr option_row<command> CYCLES = {
+    {"--cycles", 0, value_kind::number, "N", 1, LARGEST_TRACED_CYCLES, "turns of each warrior before a tie (80000)"},
+    shared::store_parameter<&redcode_parameters::cycles, &given_parameters::cycles>};
+
+constexpr option_row<command> TABLE[] = {
+    {{"--pairing", 0, value_kind::text, "A,B", 0, 0, "the pairing of warriors A and B (the run's first)"},
+     set_pairing},
+    {{"--round", 0, value_kind::number, "R", 0, LARGEST_ROUNDS - 1, "the round of the pairing, from 0 (0)"},
+     store_number<&command::round>},
+    {{"--json", 0, value_kind::none, "", 0, 0, "print JSON Lines: one object per executed instruction"},
+     store_true<&command::json>},
+    {{"--core", 0, value_kind::none, "", 0, 0, "print the core's non-empty cells after the round"},
+     store_true<&command::core>},
+    {{"--at", 0, value_kind::number, "C", 0, LARGEST_TRACED_CYCLES,
+      "--core after the first C cycles; --html opens at cycle C"},
+     set_at},
+    {{"--html", 0, value_kind::text, "FILE", 0, 0, "write the round's viewer page to FILE"}, set_html},
+    setup_row<shared::preset>(),
+    setup_row<shared::challenger>(),
+    setup_row<shared::rounds>(),
+    setup_row<shared::core_size>(),
+    setup_row<CYCLES>(),
+    setup_row<shared::max_processes>(),
+    setup_row<shared::max_length>(),
+    setup_row<shared::min_distance>(),
+    setup_row<shared::pspace_size>(),
+    setup_row<shared::seed>(),
+    setup_row<shared::position>(),
+    setup_row<shared::load_file>(),
+    {{"--help", 'h', value_kind::none, "", 0, 0, "print this help"}, store_true<&command::help>},
+    {{"--version", 0, value_kind::none, "", 0, 0, "print the version"}, store_true<&command::version>},
+};
+
+std::string usage_text()
+{
+    return format_help(TRACE_REPLAY_TEXT, trace_replay_option_docs());
+}
+
+}  // namespace
+
+std::vector<option_doc> trace_replay_option_docs()
+{
+    return option_docs<command>(TABLE);
+}
+
+int replay_usage_error(const std::string& message)
+{
+    return usage_error(PROGRAM, message, usage_text());
+}
+
+int parse_replay_command(int argc, char** argv, replay_command& command)
+{
+    const option_operands operands = parse_options<replay_command>(argc, argv, TABLE, command);
+    if (!operands.error.empty()) {
+        return replay_usage_error(operands.error);
+    }
+    if (command.help) {
+        return print_help(PROGRAM, usage_text());
+    }
+    if (command.version) {
+        return print_version(PROGRAM);
+    }
+    if (command.json && command.core) {
+        return replay_usage_error("--json and --core are two outputs: give one");
+    }
+    if (command.has_at && !command.core && !command.has_html) {
+        return replay_usage_error("--at needs --core or --html");
+    }
+    std::error_code ignored;
+    if (operands.words.size() == 1 && std::filesystem::is_directory(operands.words[0], ignored)) {
+        if (command.parameters_given) {
+            return replay_usage_error("the run in " + std::string(operands.words[0]) +
+                                      " brings its own warriors and parameters: give no battle options with it");
+        }
+        command.run_dir = operands.words[0];
+        return 0;
+    }
+    std::string error = finish_battle_setup(command, operands.words, true);
+    if (error.empty()) {
+        played_pairings run;
+        run.warriors = static_cast<std::uint32_t>(command.warrior_files.size());
+        run.challengers = static_cast<std::uint32_t>(command.challenger_files.size());
+        error = find_replayed_pairing(command, run);
+    }
+    return error.empty() ? 0 : replay_usage_error(error);
+}
+
+std::string find_replayed_pairing(replay_command& command, const played_pairings& run)
+{
+    const std::uint32_t n = run.warriors;
+    const std::uint32_t c = run.challengers;
+    const auto pairs = tournament_pairings(n, c);
+    bool found = false;
+    for (std::size_t k = 0; k < pairs.size() && !found; ++k) {
+        if (k % run.shard_count != run.shard_index) {
+            continue;
+        }
+        if (!command.has_pairing) {
+            command.pairing_a = pairs[k].first;
+            command.pairing_b = pairs[k].second;
+        }
+        if (pairs[k].first == command.pairing_a && pairs[k].second == command.pairing_b) {
+            command.pairing_index = k;
+            found = true;
+        }
+    }
+    if (!found) {
+        std::string message =
+            "pairing " + std::to_string(command.pairing_a) + "," + std::to_string(command.pairing_b) +
+            " is not played: the run plays ";
+        if (c != 0) {
+            message += "A,B for challengers A in 0 .. " + std::to_string(c - 1) + " and opponents B in " +
+                       std::to_string(c) + " .. " + std::to_string(n - 1);
+        } else {
+            message += "A,B for 0 <= A < B <= " + std::to_string(n - 1);
+        }
+        if (run.shard_count > 1) {
+            message += ", the pairings numbered p in play order with p mod " + std::to_string(run.shard_count) +
+                       " = " + std::to_string(run.shard_index);
+        }
+        return message;
+    }
+    if (command.round >= command.parameters.rounds) {
+        return "round " + std::to_string(command.round) + " is not played: the rounds of a pairing are 0 .. " +
+               std::to_string(command.parameters.rounds - 1);
+    }
+    return {};
+}
+
+}  // namespace redtrace

@@ -1,0 +1,56 @@
+// The command line of trace-replay: the battle's options, the pairing and round, the outputs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "programs/battle_setup/battle_options.h"
+#include "programs/support/option_table.h"
+
+namespace redtrace {
+
+extern const command_text TRACE_REPLAY_TEXT;
+
+struct replay_command : battle_setup {
+    bool has_pairing = false;
+    std::uint32_t pairing_a = 0;
+    std::uint32_t pairing_b = 1;
+    std::uint32_t round = 0;
+    bool json = false;
+    bool core = false;
+    bool has_at = false;
+    std::uint32_t at = 0;
+    bool has_html = false;
+    std::string html_file;
+    std::string run_dir;        // the DIR operand, when the run comes from its battle.json
+    bool parameters_given = false;  // any option of the battle's setup, which DIR does not take
+    std::uint64_t pairing_index = 0;  // the pairing's number in play order, set once it is found
+    bool help = false;
+    bool version = false;
+};
+
+std::vector<option_doc> trace_replay_option_docs();
+
+// Parses argv into `command`. Returns 0 to go on, or the exit status after printing: 0 for
+// --help and --version, 2 after a usage error (on standard error).
+int parse_replay_command(int argc, char** argv, replay_command& command);
+
+// The pairings a run plays: all of `warriors` (or `challengers` against the others), and in a
+// shard only those whose play-order number p has p mod shard_count = shard_index.
+struct played_pairings {
+    std::uint32_t warriors = 0;
+    std::uint32_t challengers = 0;
+    std::uint64_t shard_index = 0;
+    std::uint64_t shard_count = 1;
+};
+
+// The pairing (a, b) and round of `command` in the run: sets command.pairing_index to the
+// pairing's number in play order (the first pairing the run plays when --pairing was not given)
+// and checks the round against the rounds per pairing. Returns the usage error, or "".
+std::string find_replayed_pairing(replay_command& command, const played_pairings& run);
+
+// Prints a usage error for trace-replay and returns 2.
+int replay_usage_error(const std::string& message);
+
+}  // namespace redtrace

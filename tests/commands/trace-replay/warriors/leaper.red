@@ -1,0 +1,4 @@
+;redcode-94
+;name Leaper
+JMP.B $-3, $0
+END

@@ -1,0 +1,202 @@
+#!/usr/bin/env python3
+"""trace-replay against trace-battle: for seeded runs of warriors of our own, every round that
+trace-replay --json plays again has the winner and executed counts of that round's line in the
+rounds log, and its steps' opcodes are the codes of the round's trace records, for both warriors.
+A run's folder (DIR) gives the same steps as its warriors and options; a changed warrior file is
+an error naming it.
+
+    trace_replay_test.py --battle build/.../trace-battle --replay build/.../trace-replay
+"""
+import argparse
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import zlib
+
+FAILURES = []
+
+OPCODES = ["DAT", "SPL", "MOV", "DJN", "ADD", "JMZ", "SUB", "SEQ", "SNE", "SLT", "JMN", "JMP", "NOP", "MUL",
+           "MOD", "DIV", "LDP", "STP"]
+MODIFIERS = ["F", "A", "B", "AB", "BA", "X", "I"]
+
+WARRIORS = {
+    "stone": """;name Stone
+;author tests
+step    equ 7
+bomb    dat #0, #0
+start   add #step, bomb
+        mov bomb, @bomb
+        jmp start
+        end start
+""",
+    "runner": """;name Runner
+        mov 0, 2
+        end
+""",
+    "sprayer": """;name Sprayer
+start   spl copy
+        jmp start
+copy    mov.i <10, {20
+        djn copy, #30
+        end start
+""",
+    "looker": """;name Looker
+scan    add.f step, look
+look    sne.i 30, 40
+        jmp scan
+        mov.i bomb, @look
+        mov.i bomb, *look
+        jmp scan
+step    dat 11, 11
+bomb    dat 0, 0
+        end scan
+""",
+    "memory": """;name Memory
+        ldp.ab #0, result
+        ldp.ab #3, count
+        add.ab #1, count
+        stp.ab count, #3
+        sne.ab #1, result
+        jmp wins
+        spl 0
+wins    mov.i 0, 1
+result  dat 0, 0
+count   dat 0, 0
+        end
+""",
+}
+
+
+def check(condition, what):
+    if not condition:
+        FAILURES.append(what)
+        print("FAIL: " + what, file=sys.stderr)
+
+
+def read_trace_codes(path):
+    """A trace file as (warrior index, [(peer, codes)])."""
+    with open(path, "rb") as f:
+        data = f.read()
+    index = int.from_bytes(data[0:4], "little")
+    records = []
+    at = 4
+    while len(data) - at >= 8:
+        peer = int.from_bytes(data[at:at + 4], "little")
+        length = int.from_bytes(data[at + 4:at + 8], "little")
+        at += 8
+        codes = b""
+        while True:
+            size = int.from_bytes(data[at:at + 8], "little")
+            codes += zlib.decompress(data[at + 8:at + 8 + size])
+            at += 8 + size
+            if len(codes) >= length:
+                break
+        records.append((peer, codes))
+    return index, records
+
+
+def exec_code(instruction):
+    opcode, modifier = instruction.split(" ")[0].split(".")
+    return OPCODES.index(opcode) * 8 + MODIFIERS.index(modifier)
+
+
+def read_rounds_log(path):
+    with open(path, "r", encoding="ascii") as f:
+        lines = f.read().splitlines()
+    return [[int(x) if x != "" else None for x in line.split(",")] for line in lines[1:]]
+
+
+def replay(args, options, pairing, round_, extra=()):
+    run = subprocess.run([args.replay, "--json", "--pairing", "%d,%d" % pairing, "--round", str(round_)] +
+                         list(extra) + options, capture_output=True, check=False)
+    if run.returncode != 0:
+        check(False, "trace-replay %r %r: %d %r" % (pairing, round_, run.returncode, run.stderr[-300:]))
+        return None
+    lines = [json.loads(line) for line in run.stdout.decode("utf-8").splitlines()]
+    return lines
+
+
+def compare_run(args, tmp, label, options, warriors, rounds):
+    folder = os.path.join(tmp, label)
+    log = os.path.join(tmp, label + ".csv")
+    subprocess.run([args.battle, "--quiet", "--threads", "2", "--out", folder, "--rounds-log", log] + options +
+                   warriors, check=True, capture_output=True)
+    rows = read_rounds_log(log)
+    records = {}
+    for name in os.listdir(folder):
+        if name.endswith(".trc"):
+            index, found = read_trace_codes(os.path.join(folder, name))
+            records[index] = found
+    taken = {k: 0 for k in records}
+    compared = 0
+    for row in rows:
+        _, round_, a, b, _, _, winner, ex_a, ex_b = row
+        codes = {}
+        for me, other in ((a, b), (b, a)):
+            peer, got = records[me][taken[me]]
+            taken[me] += 1
+            check(peer == other, "%s: records of %d out of order" % (label, me))
+            codes[me] = got
+        steps = replay(args, options + warriors, (a, b), round_)
+        if steps is None:
+            continue
+        end = steps[-1]
+        what = "%s pairing %d,%d round %d" % (label, a, b, round_)
+        check(end.get("end") is True and end["winner"] == winner and end["executed"] == [ex_a, ex_b],
+              what + ": end %r, log %r" % (end, row))
+        for k in (a, b):
+            mine = bytes(exec_code(s["instruction"]) for s in steps[:-1] if s["warrior"] == k)
+            check(mine == codes[k], what + ": codes of warrior %d differ from its trace record" % k)
+        check(len(steps) - 1 == ex_a + ex_b, what + ": %d steps for %d executed" % (len(steps) - 1, ex_a + ex_b))
+        compared += 1
+    check(compared == len(rows) and compared >= rounds, "%s: %d rounds compared" % (label, compared))
+    return folder
+
+
+def run_folder(args, folder, options, warriors, tmp):
+    """The run's folder gives the steps its warriors and options give; a changed warrior is refused."""
+    by_options = replay(args, options + warriors, (0, 2), 1)
+    by_folder = replay(args, [folder], (0, 2), 1)
+    check(by_options is not None and by_options == by_folder, "DIR and WARRIOR... give other steps")
+    with open(warriors[2], "a") as f:
+        f.write("; changed\n")
+    run = subprocess.run([args.replay, "--pairing", "0,2", folder], capture_output=True, check=False)
+    check(run.returncode == 1 and warriors[2].encode() in run.stderr and b"SHA-256" in run.stderr,
+          "a changed warrior: %d %r" % (run.returncode, run.stderr))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--battle", required=True)
+    parser.add_argument("--replay", required=True)
+    parser.add_argument("--no-folder", action="store_true", help="leave out the DIR form")
+    args = parser.parse_args()
+    with tempfile.TemporaryDirectory() as tmp:
+        paths = []
+        for name, text in WARRIORS.items():
+            path = os.path.join(tmp, name + ".red")
+            with open(path, "w") as f:
+                f.write(text)
+            paths.append(path)
+        for seed in (1, 2, 3):
+            options = ["--rounds", "3", "--cycles", "3000", "--seed", str(seed)]
+            compare_run(args, tmp, "seed%d" % seed, options, paths, 30)
+        # A benchmark: challengers first, their own pairing numbers.
+        options = ["--rounds", "2", "--cycles", "2000", "--seed", "9", "--challenger", paths[4],
+                   "--challenger", paths[2]]
+        compare_run(args, tmp, "benchmark", options, paths[:2] + paths[3:4], 12)
+        if not args.no_folder:
+            options = ["--rounds", "2", "--cycles", "2000", "--seed", "4"]
+            folder = compare_run(args, tmp, "folder", options, paths, 20)
+            run_folder(args, folder, options, paths, tmp)
+    if FAILURES:
+        print("%d checks failed" % len(FAILURES), file=sys.stderr)
+        return 1
+    print("trace-replay equals trace-battle")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
