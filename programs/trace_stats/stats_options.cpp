@@ -6,7 +6,7 @@ namespace redtrace {
 const command_text TRACE_STATS_TEXT = {
     .name = "trace-stats",
     .summary = "tallies of a run's trace files as a summary, JSON, CSV or an HTML page",
-    .synopsis = "trace-stats [--json | --csv TABLE | --html] [--] TRACE_FILE... | RUN_FOLDER",
+    .synopsis = "trace-stats [--json | --csv TABLE | --html | --listings] [--] TRACE_FILE... | RUN_FOLDER",
     .description = "Reads and checks the trace files as trace-report does and writes their tallies:\n"
                    "  (default)    a short plain-text summary\n",
     .footer = "A RUN_FOLDER (trace-battle --out) is read through its battle.json: the traces it names,\n"
