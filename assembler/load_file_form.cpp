@@ -43,18 +43,24 @@ std::string format_load_file(const redcode_warrior& w, std::int64_t core_size)
         text += "PIN " + std::to_string(w.pin) + "\n";
     }
     for (const instruction& cell : w.code) {
-        text += opcode_names[word_opcode(cell.word)];
-        text += '.';
-        text += modifier_names[word_modifier(cell.word)];
-        text += ' ';
-        text += mode_chars[word_a_mode(cell.word)];
-        text += signed_value(cell.a_value, core_size);
-        text += ", ";
-        text += mode_chars[word_b_mode(cell.word)];
-        text += signed_value(cell.b_value, core_size);
+        text += format_load_file_instruction(cell, core_size);
         text += '\n';
     }
     text += "END\n";
+    return text;
+}
+
+std::string format_load_file_instruction(const instruction& cell, std::int64_t core_size)
+{
+    std::string text(opcode_names[word_opcode(cell.word)]);
+    text += '.';
+    text += modifier_names[word_modifier(cell.word)];
+    text += ' ';
+    text += mode_chars[word_a_mode(cell.word)];
+    text += signed_value(cell.a_value, core_size);
+    text += ", ";
+    text += mode_chars[word_b_mode(cell.word)];
+    text += signed_value(cell.b_value, core_size);
     return text;
 }
 

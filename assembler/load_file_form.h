@@ -14,4 +14,7 @@ namespace redtrace {
 // The loader reads it back, with the same core_size, into the same instructions, start and PIN.
 std::string format_load_file(const redcode_warrior& w, std::int64_t core_size);
 
+// One instruction's line of that text, without the newline: "OPC.MOD Mv, Mv".
+std::string format_load_file_instruction(const instruction& cell, std::int64_t core_size);
+
 }  // namespace redtrace

@@ -20,7 +20,7 @@ std::uint32_t next_position(const battle_parameters& p, splitmix64& generator)
 pairing_result run_pairing(pairing_workspace& ws, const battle_parameters& p, const redcode_warrior& a,
                            std::uint32_t a_index, const redcode_warrior& b, std::uint32_t b_index,
                            std::uint64_t pairing_index, const round_observer* observer,
-                           std::vector<round_record>* rounds)
+                           std::vector<round_record>* rounds, warrior_profile* profiles)
 {
     // check_battle_parameters keeps every value within 32 bits.
     const auto core_size = static_cast<std::uint32_t>(p.core_size);
@@ -47,6 +47,18 @@ pairing_result run_pairing(pairing_workspace& ws, const battle_parameters& p, co
         }
     }
 
+    std::uint32_t* own_counts[2] = {nullptr, nullptr};
+    const redcode_warrior* sides[2] = {&a, &b};
+    if (profiles != nullptr) {
+        for (int k = 0; k < 2; ++k) {
+            ws.own_counts[k].assign(sides[k]->code.size(), 0);
+            own_counts[k] = ws.own_counts[k].data();
+            if (profiles[k].own.size() != sides[k]->code.size()) {
+                profiles[k].own.assign(sides[k]->code.size(), 0);
+            }
+        }
+    }
+
     splitmix64 generator = pairing_generator(p.seed, pairing_index);
     pairing_result result;
     result.a = a_index;
@@ -54,7 +66,11 @@ pairing_result run_pairing(pairing_workspace& ws, const battle_parameters& p, co
     result.number = pairing_index;
     for (std::uint32_t round = 0; round < p.rounds; ++round) {
         std::uint32_t position = next_position(p, generator);
-        round_outcome outcome = run_round(core, ws.sides, a, b, position, round % 2 == 1, cycles, codes);
+        round_outcome outcome = run_round(core, ws.sides, a, b, position, round % 2 == 1, cycles, codes, own_counts);
+        if (profiles != nullptr) {
+            add_round_profile(profiles[0], own_counts[0], outcome.executed[0]);
+            add_round_profile(profiles[1], own_counts[1], outcome.executed[1]);
+        }
         result.executed += std::uint64_t{outcome.executed[0]} + outcome.executed[1];
         if (outcome.winner == ROUND_TIE) {
             ++result.ties;

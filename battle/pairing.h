@@ -12,6 +12,7 @@
 #include "battle/pairing_result.h"
 #include "battle/random.h"
 #include "battle/round.h"
+#include "battle/warrior_profile.h"
 
 namespace redtrace {
 
@@ -22,6 +23,7 @@ struct pairing_workspace {
     battle_side sides[2];
     std::vector<std::uint16_t> pspace[2];
     std::vector<std::uint8_t> codes[2];
+    std::vector<std::uint32_t> own_counts[2];  // per-offset counts of a profiled round
 };
 
 // Called after each round with its index, its outcome and the executed codes of a and b.
@@ -38,10 +40,13 @@ std::uint32_t next_position(const battle_parameters& p, splitmix64& generator);
 // P-space starts at 0, shared when both have the same PIN; location 0 is N - 1 before round 0
 // and then 0 for a warrior that died, else the number of warriors alive at the end (mod N).
 // The observer, when given, sees every round's codes; `rounds`, when given, gets one record per
-// round appended. Parameters and warriors must be checked.
+// round appended; `profiles`, when given, gets what a (profiles[0]) and b (profiles[1]) executed
+// where added (see warrior_profile.h; an `own` of another size than the warriors' is
+// set to zeroes of its size).
+// Parameters and warriors must be checked.
 pairing_result run_pairing(pairing_workspace& ws, const battle_parameters& p, const redcode_warrior& a,
                            std::uint32_t a_index, const redcode_warrior& b, std::uint32_t b_index,
                            std::uint64_t pairing_index, const round_observer* observer,
-                           std::vector<round_record>* rounds = nullptr);
+                           std::vector<round_record>* rounds = nullptr, warrior_profile* profiles = nullptr);
 
 }  // namespace redtrace

@@ -77,6 +77,7 @@ struct pairing_slot {
     pairing_result result;
     std::vector<unsigned char> records[2];
     std::vector<round_record> rounds;
+    warrior_profile profiles[2];
     status failure;
 };
 
@@ -87,6 +88,7 @@ struct shared_state {
     bool round_records = false;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;  // the pairings played, in play order
     std::vector<std::uint64_t> numbers;  // their numbers in the whole run
+    bool profile = false;
     std::vector<pairing_slot> slots;
     std::atomic<std::uint64_t> next{0};
     std::atomic<bool> stop{false};
@@ -101,6 +103,7 @@ void play_pairing(shared_state& s, pairing_workspace& ws, std::uint64_t index)
     const std::uint32_t j = s.pairs[index].second;
     std::vector<unsigned char> records[2];
     std::vector<round_record> rounds;
+    warrior_profile profiles[2];
     status failure;
     round_observer observer = [&](std::uint32_t, const round_outcome&, std::span<const std::uint8_t> codes_a,
                                   std::span<const std::uint8_t> codes_b) {
@@ -115,7 +118,8 @@ void play_pairing(shared_state& s, pairing_workspace& ws, std::uint64_t index)
     };
     // Untraced rounds skip the observer's code buffers; the round count then comes at the end.
     pairing_result result = run_pairing(ws, *s.parameters, s.warriors[i], i, s.warriors[j], j, s.numbers[index],
-                                        s.traced ? &observer : nullptr, s.round_records ? &rounds : nullptr);
+                                        s.traced ? &observer : nullptr, s.round_records ? &rounds : nullptr,
+                                        s.profile ? profiles : nullptr);
     if (!s.traced) {
         s.rounds_done.fetch_add(static_cast<std::uint64_t>(s.parameters->rounds), std::memory_order_relaxed);
     }
@@ -125,6 +129,8 @@ void play_pairing(shared_state& s, pairing_workspace& ws, std::uint64_t index)
     slot.records[0] = std::move(records[0]);
     slot.records[1] = std::move(records[1]);
     slot.rounds = std::move(rounds);
+    slot.profiles[0] = std::move(profiles[0]);
+    slot.profiles[1] = std::move(profiles[1]);
     slot.failure = std::move(failure);
     slot.done = true;
     s.finished.notify_all();
@@ -187,6 +193,7 @@ status run_tournament(std::span<const redcode_warrior> warriors, const battle_pa
     s.parameters = &p;
     s.traced = options.traced;
     s.round_records = options.round_records;
+    s.profile = options.profile;
     const auto n = static_cast<std::uint32_t>(warriors.size());
     std::uint64_t number = 0;
     for (const auto& pair : tournament_pairings(n, options.challengers)) {
@@ -214,6 +221,12 @@ status run_tournament(std::span<const redcode_warrior> warriors, const battle_pa
 
     out = tournament_result{};
     out.totals.resize(warriors.size());
+    if (options.profile) {
+        out.profiles.resize(warriors.size());
+        for (std::size_t k = 0; k < warriors.size(); ++k) {
+            out.profiles[k].own.assign(warriors[k].code.size(), 0);
+        }
+    }
     status failure;
     for (std::uint64_t index = 0; index < s.pairs.size() && failure.ok(); ++index) {
         pairing_slot taken;
@@ -243,6 +256,10 @@ status run_tournament(std::span<const redcode_warrior> warriors, const battle_pa
         out.totals[r.b].wins += r.wins_b;
         out.totals[r.b].losses += r.wins_a;
         out.totals[r.b].ties += r.ties;
+        if (options.profile) {
+            add_profile(out.profiles[r.a], taken.profiles[0]);
+            add_profile(out.profiles[r.b], taken.profiles[1]);
+        }
         if (on_pairing) {
             failure = on_pairing(r, taken.records[0], taken.records[1], taken.rounds);
         }

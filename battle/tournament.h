@@ -10,6 +10,7 @@
 #include "battle/battle_parameters.h"
 #include "battle/battle_warrior.h"
 #include "battle/pairing_result.h"
+#include "battle/warrior_profile.h"
 #include "common/status.h"
 
 namespace redtrace {
@@ -25,6 +26,7 @@ struct tournament_result {
     std::vector<pairing_result> pairings;  // in play order: (0,1), (0,2), ..., (1,2), ... (see below)
     std::vector<warrior_totals> totals;    // by warrior index
     std::uint64_t executed = 0;            // instructions executed in all rounds
+    std::vector<warrior_profile> profiles; // by warrior index, with options.profile: summed over its pairings
 };
 
 struct tournament_options {
@@ -36,6 +38,7 @@ struct tournament_options {
     // p mod shard_count = shard_index are played, each exactly as in the whole run.
     std::uint64_t shard_index = 0;
     std::uint64_t shard_count = 1;
+    bool profile = false;  // count where each warrior executes (tournament_result::profiles)
 };
 
 // Called on the caller's thread once per pairing, in play order, with the pairing's encoded

@@ -1,5 +1,6 @@
 // Benchmark of the simulator: untraced against a plain interpreter on the same battles, traced
-// against untraced, one thread against two; medians of repeated runs, printed side by side.
+// and profiled (per-offset counts) against untraced, one thread against two; medians of
+// repeated runs, printed side by side.
 //
 //   battle-bench [--rounds N] [--repeat K] [--cycles C] WARRIOR.red...
 #include <sys/resource.h>
@@ -65,11 +66,12 @@ struct traced_totals {
 };
 
 tournament_result tournament(const std::vector<redcode_warrior>& warriors, const battle_parameters& p, unsigned threads,
-                             bool traced, traced_totals* totals)
+                             bool traced, traced_totals* totals, bool profile = false)
 {
     tournament_options options;
     options.threads = threads;
     options.traced = traced;
+    options.profile = profile;
     tournament_result result;
     pairing_sink sink = [&](const pairing_result&, std::span<const unsigned char> a, std::span<const unsigned char> b,
                             std::span<const round_record>) {
@@ -164,6 +166,29 @@ int main(int argc, char** argv)
     });
     std::printf("\nrandom positions, 1 thread: traced / untraced CPU time %.3f s / %.3f s = %.2fx\n", cpu[1], cpu[0],
                 cpu[1] / cpu[0]);
+    // Profiled play beside untraced play and the plain interpreter, interleaved.
+    std::vector<double> profiled = median_times(repeat, cpu_now, {
+        [&] { tournament(warriors, p, 1, false, nullptr); },
+        [&] { tournament(warriors, p, 1, false, nullptr, true); },
+        [&] {
+            std::uint64_t index = 0;
+            for (std::uint32_t i = 0; i < warriors.size(); ++i) {
+                for (std::uint32_t j = i + 1; j < warriors.size(); ++j) {
+                    bench::plain_pairing(p, warriors[i], warriors[j], index++);
+                }
+            }
+        },
+    });
+    std::printf("random positions, 1 thread: profiled / untraced CPU time %.3f s / %.3f s = %.3fx "
+                "(plain interpreter %.3f s = %.2fx)\n",
+                profiled[1], profiled[0], profiled[1] / profiled[0], profiled[2], profiled[2] / profiled[0]);
+    // trace-battle --out both traces and profiles.
+    std::vector<double> traced_profiled = median_times(repeat, cpu_now, {
+        [&] { tournament(warriors, p, 1, true, nullptr); },
+        [&] { tournament(warriors, p, 1, true, nullptr, true); },
+    });
+    std::printf("random positions, 1 thread: traced and profiled / traced CPU time %.3f s / %.3f s = %.3fx\n",
+                traced_profiled[1], traced_profiled[0], traced_profiled[1] / traced_profiled[0]);
     std::vector<double> wall = median_times(repeat, wall_now, {
         [&] { tournament(warriors, p, 1, false, nullptr); },
         [&] { tournament(warriors, p, 2, false, nullptr); },

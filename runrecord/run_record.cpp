@@ -74,6 +74,33 @@ std::string format_run_record(const run_record& record)
             out += ",\"sha256\":";
             json_put_string(out, w.sha256);
         }
+        if (w.has_listing) {
+            member(",\"start\"", w.start);
+            out += ",\"listing\":[";
+            for (std::size_t i = 0; i < w.listing.size(); ++i) {
+                const run_instruction& line = w.listing[i];
+                out += i == 0 ? "{\"text\":" : ",{\"text\":";
+                json_put_string(out, line.text);
+                if (line.has_source) {
+                    member(",\"line\"", line.line);
+                    out += ",\"source\":";
+                    json_put_string(out, line.source);
+                }
+                out += '}';
+            }
+            out += ']';
+        }
+        if (w.has_profile) {
+            out += ",\"profile\":{\"own\":[";
+            for (std::size_t i = 0; i < w.own.size(); ++i) {
+                if (i != 0) {
+                    out += ',';
+                }
+                json_put_integer(out, w.own[i]);
+            }
+            member("],\"elsewhere\"", w.elsewhere);
+            out += '}';
+        }
         out += '}';
     }
     out += "],\"pairings\":[";

@@ -15,6 +15,14 @@ namespace redtrace {
 // The record's file name in a run's folder.
 inline constexpr char RUN_RECORD_NAME[] = "battle.json";
 
+// One instruction of a warrior as loaded, for a report that needs nothing but the record.
+struct run_instruction {
+    std::string text;          // its load-file line as warrior-asm writes it, e.g. "MOV.I $0, $1"
+    bool has_source = false;   // the warrior came from source
+    std::uint32_t line = 0;    // the 1-based number of the source line it came from
+    std::string source;        // that line as written
+};
+
 struct run_warrior {
     std::string file;    // as given on the command line
     std::string name;    // its ;name, else its file stem
@@ -26,6 +34,12 @@ struct run_warrior {
     std::uint64_t score = 0;  // 3 x wins + ties
     std::string trace;   // the trace file's name in the folder (battle.json only)
     std::string sha256;  // of the warrior file's bytes, lower-case hex (battle.json only)
+    bool has_listing = false;             // `start` and `listing` (battle.json; --json with --profile)
+    std::uint32_t start = 0;              // index of its first instruction to execute
+    std::vector<run_instruction> listing; // its instructions in order
+    bool has_profile = false;             // `profile` (battle.json; --json with --profile)
+    std::vector<std::uint64_t> own;       // instructions it executed at each offset of its code, all rounds
+    std::uint64_t elsewhere = 0;          // instructions it executed anywhere else
 };
 
 struct run_pairing {
@@ -58,12 +72,16 @@ struct run_record {
 };
 
 // The record as one line of JSON and a line feed. Without has_files, `run`, `trace` and
-// `sha256` are left out (trace-battle --json prints that form).
+// `sha256` are left out (trace-battle --json prints that form). A warrior's `start` and
+// `listing` ([{"text", "line", "source"}, ...], `line` and `source` only from source) are
+// written when it has_listing, its `profile` ({"own": [...], "elsewhere": N}) when it
+// has_profile.
 std::string format_run_record(const run_record& record);
 
 // Reads a record from JSON text of the form format_run_record writes (members in any order,
 // unknown members ignored). Checks the structure and the values' ranges and that the pairings
-// name warriors of the record; fails with error_code::run_record_bad, the message saying what
+// name warriors of the record; a warrior's `listing` and `profile` are optional, `start` below
+// the listing's length, `own` as long as the listing when both are there; fails with error_code::run_record_bad, the message saying what
 // and where ("line 1 column 80: ..." or "warriors[2].sha256: not a SHA-256"). `out` is left
 // unspecified on failure.
 status parse_run_record(std::string_view text, run_record& out);

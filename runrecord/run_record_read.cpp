@@ -126,6 +126,67 @@ bool read_parameters(record_check& check, const json_value& root, run_record& ou
     return checked.ok() || check.fail(where, checked.message);
 }
 
+// The optional `start`, `listing` and `profile` of a warrior.
+bool read_listing_and_profile(record_check& check, const json_value& item, const std::string& where, run_warrior& w)
+{
+    const json_value* listing = json_member(item, "listing");
+    w.has_listing = listing != nullptr;
+    if (w.has_listing) {
+        if (listing->kind != json_kind::array) {
+            return check.fail(where + ".listing", "not an array");
+        }
+        if (listing->items.empty() || listing->items.size() > limit(LARGEST_CORE_SIZE)) {
+            return check.fail(where + ".listing", "not 1 to " + std::to_string(LARGEST_CORE_SIZE) + " instructions");
+        }
+        w.listing.resize(listing->items.size());
+        for (std::size_t i = 0; i < listing->items.size(); ++i) {
+            const json_value& entry = listing->items[i];
+            const std::string at = where + ".listing[" + std::to_string(i) + "]";
+            run_instruction& line = w.listing[i];
+            if (entry.kind != json_kind::object) {
+                return check.fail(at, "not an object");
+            }
+            if (!need_string(check, entry, at, "text", line.text)) {
+                return false;
+            }
+            line.has_source = json_member(entry, "line") != nullptr;
+            if (line.has_source && (!need_integer(check, entry, at, "line", UINT32_MAX, line.line) ||
+                                    !need_string(check, entry, at, "source", line.source))) {
+                return false;
+            }
+        }
+        if (!need_integer(check, item, where, "start", w.listing.size() - 1, w.start)) {
+            return false;
+        }
+    }
+    const json_value* profile = json_member(item, "profile");
+    w.has_profile = profile != nullptr;
+    if (!w.has_profile) {
+        return true;
+    }
+    const std::string at = where + ".profile";
+    if (profile->kind != json_kind::object) {
+        return check.fail(at, "not an object");
+    }
+    const json_value* own = need(check, *profile, at, "own", json_kind::array, "an array");
+    if (own == nullptr) {
+        return false;
+    }
+    if (own->items.empty() || own->items.size() > limit(LARGEST_CORE_SIZE) ||
+        (w.has_listing && own->items.size() != w.listing.size())) {
+        return check.fail(at + ".own", w.has_listing ? "not one count per instruction of the listing"
+                                                     : "not 1 to " + std::to_string(LARGEST_CORE_SIZE) + " counts");
+    }
+    w.own.resize(own->items.size());
+    for (std::size_t i = 0; i < own->items.size(); ++i) {
+        if (own->items[i].kind != json_kind::number || !json_unsigned(own->items[i], w.own[i])) {
+            return check.fail(at + ".own[" + std::to_string(i) + "]", "not a whole number from 0 to " +
+                                                                           std::to_string(LARGEST_COUNT));
+        }
+    }
+    return need_integer(check, *profile, at, "elsewhere", LARGEST_COUNT, w.elsewhere);
+}
+
 bool read_warrior(record_check& check, const json_value& item, const std::string& where, bool has_files,
                   run_warrior& w)
 {
@@ -144,8 +205,8 @@ bool read_warrior(record_check& check, const json_value& item, const std::string
               need_integer(check, item, where, "losses", LARGEST_COUNT, w.losses) &&
               need_integer(check, item, where, "ties", LARGEST_COUNT, w.ties) &&
               need_integer(check, item, where, "score", LARGEST_COUNT, w.score);
-    if (!ok || !has_files) {
-        return ok;
+    if (!ok || !read_listing_and_profile(check, item, where, w) || !has_files) {
+        return ok && check.error.empty();
     }
     if (!need_string(check, item, where, "trace", w.trace) || !need_string(check, item, where, "sha256", w.sha256)) {
         return false;

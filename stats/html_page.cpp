@@ -4,6 +4,8 @@
 #include "stats/bar_chart.h"
 #include "stats/color_scale.h"
 #include "stats/heat_map.h"
+#include "stats/listings.h"
+#include "stats/results_html.h"
 
 namespace redtrace {
 
@@ -54,13 +56,21 @@ void put_totals(text_out& out, const trace_run& run, const std::vector<warrior_r
 
 }  // namespace
 
-void write_html_page(text_out& out, const trace_run& run, const std::vector<warrior_row>& rows)
+void write_html_page(text_out& out, const trace_run& run, const std::vector<warrior_row>& rows,
+                     const run_record* record)
 {
     text_put(out, "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
                   "<title>Trace statistics</title>\n<style>\n");
     text_put(out, STYLE);
     put_color_classes(out);
+    if (record != nullptr) {
+        text_put(out, RESULTS_STYLE);
+        text_put(out, LISTINGS_STYLE);
+    }
     text_put(out, "</style>\n</head>\n<body>\n<h1>Trace statistics</h1>\n");
+    if (record != nullptr) {
+        write_results_html(out, *record);
+    }
     put_totals(out, run, rows);
     text_put(out, "<h2>Pair matrix</h2>\n<p>Row: the warrior that executed; column: the peer its "
                   "records were tagged with. Hover over a cell for its exact counts.</p>\n");
@@ -72,6 +82,9 @@ void write_html_page(text_out& out, const trace_run& run, const std::vector<warr
     write_opcode_bars(out, run);
     text_put(out, "<h2>Warriors</h2>\n");
     write_warrior_bars(out, rows);
+    if (record != nullptr) {
+        write_listings_html(out, *record);
+    }
     text_put(out, "</body>\n</html>\n");
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "report/trace_run.h"
+#include "runrecord/run_record.h"
 #include "stats/text_out.h"
 #include "stats/warrior_rows.h"
 
@@ -11,7 +12,11 @@ namespace redtrace {
 
 // The totals, the DJN.F and MOV.I heat maps of the pair matrix (ids "heat-djn-f" and
 // "heat-mov-i"), the executed instructions by opcode and modifier ("opcode-bars") and the
-// per-warrior columns ("warrior-bars"). No script, nothing fetched; labels escaped.
-void write_html_page(text_out& out, const trace_run& run, const std::vector<warrior_row>& rows);
+// per-warrior columns ("warrior-bars"). With a run's `record` the results come first (the
+// table "results" and the score matrix "score-matrix", see results_html.h) and the warriors'
+// annotated listings last (listings.h). No script, nothing
+// fetched; labels, names and authors escaped.
+void write_html_page(text_out& out, const trace_run& run, const std::vector<warrior_row>& rows,
+                     const run_record* record = nullptr);
 
 }  // namespace redtrace

@@ -3,6 +3,7 @@
 
 #include "common/csv_writer.h"
 #include "stats/opcode_counts.h"
+#include "stats/run_results.h"
 
 namespace redtrace {
 
@@ -67,7 +68,73 @@ void write_warriors(text_out& out, const std::vector<warrior_row>& rows)
     }
 }
 
+void put_percent_field(text_out& out, std::uint64_t score, std::uint64_t rounds)
+{
+    text_put(out, ',');
+    if (const std::optional<double> percent = score_percent(score, rounds)) {
+        text_put_fixed(out, *percent, RESULT_PERCENT_DECIMALS);
+    }
+}
+
+void write_results(text_out& out, const run_record* record)
+{
+    text_put(out, "rank,warrior,author,wins,losses,ties,score,rounds,percent");
+    text_put(out, CSV_LINE_END);
+    if (record == nullptr) {
+        return;
+    }
+    const run_results results = make_run_results(*record);
+    for (std::uint32_t w : results.ranked) {
+        const run_warrior& warrior = record->warriors[w];
+        text_put_decimal(out, results.rank[w]);
+        text_put(out, ',');
+        csv_put_field(out.buffer, warrior.name);
+        text_put(out, ',');
+        if (warrior.has_author) {
+            csv_put_field(out.buffer, warrior.author);
+        }
+        put_number_field(out, warrior.wins);
+        put_number_field(out, warrior.losses);
+        put_number_field(out, warrior.ties);
+        put_number_field(out, warrior.score);
+        put_number_field(out, results.rounds[w]);
+        put_percent_field(out, warrior.score, results.rounds[w]);
+        text_put(out, CSV_LINE_END);
+    }
+}
+
+void write_matrix(text_out& out, const run_record* record)
+{
+    text_put(out, "warrior,opponent,rounds,score,percent");
+    text_put(out, CSV_LINE_END);
+    if (record == nullptr) {
+        return;
+    }
+    const run_results results = make_run_results(*record);
+    const std::size_t n = results.warriors;
+    for (std::size_t r = 0; r < n; ++r) {
+        for (std::size_t c = 0; c < n; ++c) {
+            const score_cell& cell = results.matrix[r * n + c];
+            if (cell.rounds == 0) {
+                continue;
+            }
+            csv_put_field(out.buffer, record->warriors[r].name);
+            text_put(out, ',');
+            csv_put_field(out.buffer, record->warriors[c].name);
+            put_number_field(out, cell.rounds);
+            put_number_field(out, cell.score);
+            put_percent_field(out, cell.score, cell.rounds);
+            text_put(out, CSV_LINE_END);
+        }
+    }
+}
+
 }  // namespace
+
+bool csv_table_needs_record(csv_table table)
+{
+    return table == csv_table::results || table == csv_table::matrix;
+}
 
 std::optional<csv_table> csv_table_named(std::string_view name)
 {
@@ -80,16 +147,24 @@ std::optional<csv_table> csv_table_named(std::string_view name)
     if (name == "warriors") {
         return csv_table::warriors;
     }
+    if (name == "results") {
+        return csv_table::results;
+    }
+    if (name == "matrix") {
+        return csv_table::matrix;
+    }
     return std::nullopt;
 }
 
 void write_stats_csv(text_out& out, csv_table table, const trace_run& run,
-                     const std::vector<warrior_row>& rows)
+                     const std::vector<warrior_row>& rows, const run_record* record)
 {
     switch (table) {
     case csv_table::pairs: write_pairs(out, run, rows); break;
     case csv_table::opcodes: write_opcodes(out, run); break;
     case csv_table::warriors: write_warriors(out, rows); break;
+    case csv_table::results: write_results(out, record); break;
+    case csv_table::matrix: write_matrix(out, record); break;
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "common/json_writer.h"
 #include "stats/opcode_counts.h"
+#include "stats/run_results.h"
 
 namespace redtrace {
 
@@ -38,10 +39,97 @@ void put_matrix(text_out& out, const trace_run& run, std::uint64_t pair_cell::*c
     text_put(out, n == 0 ? "]" : "\n  ]");
 }
 
+void put_percent(text_out& out, std::uint64_t score, std::uint64_t rounds)
+{
+    const std::optional<double> percent = score_percent(score, rounds);
+    if (percent) {
+        text_put_fixed(out, *percent, RESULT_PERCENT_DECIMALS);
+    } else {
+        text_put(out, "null");
+    }
+}
+
+void put_results(text_out& out, const run_record& record)
+{
+    const run_results results = make_run_results(record);
+    const std::size_t n = results.warriors;
+    put_member(out, "results");
+    text_put(out, "{\n    ");
+    put_member(out, "run");
+    if (record.has_files) {
+        put_string(out, record.run);
+    } else {
+        text_put(out, "null");
+    }
+    text_put(out, ",\n    ");
+    put_member(out, "warriors");
+    text_put(out, '[');
+    for (std::size_t w = 0; w < n; ++w) {
+        const run_warrior& warrior = record.warriors[w];
+        text_put(out, w == 0 ? "\n      {" : ",\n      {");
+        put_member(out, "name");
+        put_string(out, warrior.name);
+        text_put(out, ", ");
+        put_member(out, "author");
+        if (warrior.has_author) {
+            put_string(out, warrior.author);
+        } else {
+            text_put(out, "null");
+        }
+        text_put(out, ", ");
+        put_member(out, "file");
+        put_string(out, warrior.file);
+        const std::pair<std::string_view, std::uint64_t> counts[] = {
+            {"rank", results.rank[w]}, {"wins", warrior.wins},   {"losses", warrior.losses},
+            {"ties", warrior.ties},    {"score", warrior.score}, {"rounds", results.rounds[w]},
+        };
+        for (const auto& [name, value] : counts) {
+            text_put(out, ", ");
+            put_member(out, name);
+            text_put_decimal(out, value);
+        }
+        text_put(out, ", ");
+        put_member(out, "percent");
+        put_percent(out, warrior.score, results.rounds[w]);
+        text_put(out, '}');
+    }
+    text_put(out, n == 0 ? "],\n    " : "\n    ],\n    ");
+    put_member(out, "ranked");
+    text_put(out, '[');
+    for (std::size_t k = 0; k < n; ++k) {
+        if (k != 0) {
+            text_put(out, ", ");
+        }
+        text_put_decimal(out, results.ranked[k]);
+    }
+    text_put(out, "],\n    ");
+    for (int part = 0; part < 2; ++part) {
+        put_member(out, part == 0 ? "matrix" : "matrix_rounds");
+        text_put(out, '[');
+        for (std::size_t r = 0; r < n; ++r) {
+            text_put(out, r == 0 ? "\n      [" : ",\n      [");
+            for (std::size_t c = 0; c < n; ++c) {
+                if (c != 0) {
+                    text_put(out, ',');
+                }
+                const score_cell& cell = results.matrix[r * n + c];
+                if (part == 0) {
+                    put_percent(out, cell.score, cell.rounds);
+                } else {
+                    text_put_decimal(out, cell.rounds);
+                }
+            }
+            text_put(out, ']');
+        }
+        text_put(out, n == 0 ? "]" : "\n    ]");
+        text_put(out, part == 0 ? ",\n    " : "\n  }");
+    }
+}
+
 }  // namespace
 
 void write_stats_json(text_out& out, const trace_run& run, std::span<const char* const> paths,
-                      const std::vector<warrior_row>& rows)
+                      const std::vector<warrior_row>& rows, const run_record* record)
 {
     text_put(out, "{\n  ");
     put_member(out, "warriors");
@@ -112,6 +200,10 @@ void write_stats_json(text_out& out, const trace_run& run, std::span<const char*
     text_put(out, ",\n  ");
     put_member(out, "logical_bytes");
     text_put_decimal(out, run.logical_bytes);
+    if (record != nullptr) {
+        text_put(out, ",\n  ");
+        put_results(out, *record);
+    }
     text_put(out, "\n}\n");
 }
 

@@ -109,6 +109,8 @@ int main(int argc, char** argv)
     options.challengers = challengers;
     options.shard_index = command.shard_index;
     options.shard_count = command.shard_count;
+    // battle.json always carries the profiles; --json only with --profile.
+    options.profile = command.has_out || command.profile;
     pairing_sink on_pairing = [&](const pairing_result& r, std::span<const unsigned char> records_a,
                                   std::span<const unsigned char> records_b, std::span<const round_record> rounds) {
         status written = status_ok();
@@ -134,6 +136,7 @@ int main(int argc, char** argv)
         played = rounds_log_finish(rounds_log);
     }
     run_record record = results_record(command, warriors, result);
+    add_listings_and_profiles(record, warriors, result, command.parameters.core_size);
     if (played.ok() && command.has_out) {
         // The record goes in with the traces: a folder never holds the record of another run.
         std::vector<std::string> paths = trace_file_names(command.out_dir, command.warrior_files);
@@ -162,6 +165,12 @@ int main(int argc, char** argv)
     }
 
     record.has_files = false;
+    if (!command.profile) {
+        for (run_warrior& w : record.warriors) {
+            w.has_listing = false;
+            w.has_profile = false;
+        }
+    }
     std::string text = command.json                       ? format_run_record(record)
                        : command.challenger_files.empty() ? format_results_table(command, warriors, result)
                                                           : format_benchmark_table(command, warriors, result);

@@ -91,6 +91,9 @@ constexpr option_row<command> TABLE[] = {
      store_number<&command::threads>},
     shared::load_file,
     {{"--json", 0, value_kind::none, "", 0, 0, "print the results as one JSON object"}, store_true<&command::json>},
+    {{"--profile", 0, value_kind::none, "", 0, 0,
+      "with --json: each warrior's listing and where it executed"},
+     store_true<&command::profile>},
     {{"--quiet", 0, value_kind::none, "", 0, 0, "no progress line on standard error"}, store_true<&command::quiet>},
     {{"--help", 'h', value_kind::none, "", 0, 0, "print this help"}, store_true<&command::help>},
     {{"--version", 0, value_kind::none, "", 0, 0, "print the version"}, store_true<&command::version>},
@@ -117,6 +120,9 @@ int parse_battle_command(int argc, char** argv, battle_command& command)
     }
     if (command.version) {
         return print_version(PROGRAM);
+    }
+    if (command.profile && !command.json) {
+        return usage_error(PROGRAM, "--profile goes with --json", usage);
     }
     std::string error = finish_battle_setup(command, operands.words, command.has_out);
     if (!error.empty()) {

@@ -22,6 +22,7 @@ struct battle_command : battle_setup {
     std::uint64_t shard_index = 0;
     std::uint64_t shard_count = 1;
     bool json = false;
+    bool profile = false;  // --json: each warrior's listing and where it executed
     bool quiet = false;
     bool help = false;
     bool version = false;

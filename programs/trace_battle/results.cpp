@@ -7,6 +7,7 @@
 #include <numeric>
 #include <vector>
 
+#include "assembler/load_file_form.h"
 
 namespace redtrace {
 
@@ -125,6 +126,32 @@ run_record results_record(const battle_command& command, std::span<const redcode
     }
     record.executed = result.executed;
     return record;
+}
+
+void add_listings_and_profiles(run_record& record, std::span<const redcode_warrior> warriors,
+                               const tournament_result& result, std::int64_t core_size)
+{
+    for (std::size_t k = 0; k < record.warriors.size() && k < warriors.size(); ++k) {
+        run_warrior& w = record.warriors[k];
+        const redcode_warrior& played = warriors[k];
+        w.has_listing = true;
+        w.start = played.start;
+        w.listing.clear();
+        for (std::size_t i = 0; i < played.code.size(); ++i) {
+            run_instruction& line = w.listing.emplace_back();
+            line.text = format_load_file_instruction(played.code[i], core_size);
+            if (i < played.lines.size()) {
+                line.has_source = true;
+                line.line = played.lines[i].number;
+                line.source = played.lines[i].text;
+            }
+        }
+        if (k < result.profiles.size()) {
+            w.has_profile = true;
+            w.own = result.profiles[k].own;
+            w.elsewhere = result.profiles[k].elsewhere;
+        }
+    }
 }
 
 }  // namespace redtrace

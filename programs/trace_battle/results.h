@@ -28,4 +28,10 @@ std::string format_benchmark_table(const battle_command& command, std::span<cons
 run_record results_record(const battle_command& command, std::span<const redcode_warrior> warriors,
                           const tournament_result& result);
 
+// Gives each warrior of `record` its start and listing (load-file lines of its instructions,
+// with the source line each came from when it came from source) and, when the tournament was
+// profiled, its profile.
+void add_listings_and_profiles(run_record& record, std::span<const redcode_warrior> warriors,
+                               const tournament_result& result, std::int64_t core_size);
+
 }  // namespace redtrace

@@ -1,6 +1,8 @@
 // trace-stats: the tallies of a run over trace files as a summary, JSON, CSV or an HTML page.
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "common/output.h"
 #include "common/terminal_text.h"
@@ -9,6 +11,9 @@
 #include "programs/trace_stats/stats_options.h"
 #include "report/trace_run.h"
 #include "stats/html_page.h"
+#include "stats/listings.h"
+#include "stats/results_text.h"
+#include "stats/run_folder.h"
 #include "stats/stats_csv.h"
 #include "stats/stats_json.h"
 #include "stats/text_summary.h"
@@ -36,27 +41,69 @@ int main(int argc, char** argv)
         return print_version(PROGRAM_NAME);
     }
 
+    // One argument that is a folder: the run recorded there.
+    std::error_code not_a_folder;
+    const bool folder_given = options.files.size() == 1 && std::filesystem::is_directory(options.files[0], not_a_folder);
+    if (!folder_given && options.format == stats_format::csv && csv_table_needs_record(options.table)) {
+        return usage_error(PROGRAM_NAME, "the results and matrix tables need a run's folder", usage);
+    }
+    if (!folder_given && options.listings) {
+        return usage_error(PROGRAM_NAME, "--listings needs a run's folder", usage);
+    }
+    run_folder folder;
+    std::vector<const char*> paths = options.files;
+    if (folder_given) {
+        status read = read_run_folder(options.files[0], folder);
+        if (!read.ok()) {
+            print_diagnostic(PROGRAM_NAME, printable(read.message));
+            return 1;
+        }
+        paths.clear();
+        for (const std::string& path : folder.trace_paths) {
+            paths.push_back(path.c_str());
+        }
+    }
+    const run_record* record = folder_given ? &folder.record : nullptr;
+
     trace_run run;
-    status result = run_trace_files(options.files, run);
+    status result = run_trace_files(paths, run);
     if (!result.ok()) {
         return report_failure(PROGRAM_NAME, result);
     }
     if (run.failure) {
         // One line whatever the path holds: printable() escapes control characters.
         const trace_failure& failure = *run.failure;
-        print_diagnostic(PROGRAM_NAME, printable(options.files[failure.file_index]) + ": offset " +
+        print_diagnostic(PROGRAM_NAME, printable(paths[failure.file_index]) + ": offset " +
                                            std::to_string(failure.offset) + ": " + failure.message);
         return 1;
     }
+    if (folder_given) {
+        status matched = check_run_folder_traces(folder, run);
+        if (!matched.ok()) {
+            print_diagnostic(PROGRAM_NAME, printable(matched.message));
+            return 1;
+        }
+    }
 
-    std::vector<warrior_row> rows = make_warrior_rows(run, options.files);
+    std::vector<warrior_row> rows = make_warrior_rows(run, paths);
+    if (record != nullptr) {
+        label_rows_by_name(*record, rows);
+    }
     text_out out;
     out.file = stdout;
     switch (options.format) {
-    case stats_format::summary: write_text_summary(out, run, rows); break;
-    case stats_format::json: write_stats_json(out, run, options.files, rows); break;
-    case stats_format::csv: write_stats_csv(out, options.table, run, rows); break;
-    case stats_format::html: write_html_page(out, run, rows); break;
+    case stats_format::summary:
+        write_text_summary(out, run, rows);
+        if (record != nullptr) {
+            write_results_text(out, *record);
+        }
+        if (record != nullptr && options.listings) {
+            write_listings_text(out, *record);
+        }
+        break;
+    case stats_format::json: write_stats_json(out, run, paths, rows, record); break;
+    case stats_format::csv: write_stats_csv(out, options.table, run, rows, record); break;
+    case stats_format::html: write_html_page(out, run, rows, record); break;
     }
     text_flush(out);
     return finish_standard_output(PROGRAM_NAME) ? 0 : 1;

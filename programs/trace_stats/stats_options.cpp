@@ -6,13 +6,15 @@ namespace redtrace {
 const command_text TRACE_STATS_TEXT = {
     .name = "trace-stats",
     .summary = "tallies of a run's trace files as a summary, JSON, CSV or an HTML page",
-    .synopsis = "trace-stats [--json | --csv TABLE | --html] [--] TRACE_FILE...",
+    .synopsis = "trace-stats [--json | --csv TABLE | --html | --listings] [--] TRACE_FILE... | RUN_FOLDER",
     .description = "Reads and checks the trace files as trace-report does and writes their tallies:\n"
                    "  (default)    a short plain-text summary\n",
-    .footer = "",
+    .footer = "A RUN_FOLDER (trace-battle --out) is read through its battle.json: the traces it names,\n"
+              "warriors labelled by name, and the run's results (wins, losses, ties, score, the score\n"
+              "matrix) added to every output.\n",
     .exit_status = "0 when the tallies were written, 1 when a trace file is bad (the file, the offset and\n"
-                   "what is wrong on standard error) or the output could not be written, 2 after a usage\n"
-                   "error.\n",
+                   "what is wrong on standard error), a run folder's battle.json is missing or bad or names\n"
+                   "a missing trace, or the output could not be written, 2 after a usage error.\n",
     .help_column = 15,
 };
 
@@ -46,7 +48,7 @@ std::string set_csv(stats_options& options, const option_value& value)
     }
     std::optional<csv_table> table = csv_table_named(value.text);
     if (!table) {
-        return "unknown CSV table '" + std::string(value.text) + "' (pairs, opcodes or warriors)";
+        return "unknown CSV table '" + std::string(value.text) + "' (pairs, opcodes, warriors, results or matrix)";
     }
     options.table = *table;
     return {};
@@ -54,8 +56,11 @@ std::string set_csv(stats_options& options, const option_value& value)
 
 constexpr option_row<stats_options> TABLE[] = {
     {{"--json", 0, value_kind::none, "", 0, 0, "one JSON document"}, set_json},
-    {{"--csv", 0, value_kind::text, "TABLE", 0, 0, "one CSV table: pairs, opcodes or warriors"}, set_csv},
+    {{"--csv", 0, value_kind::text, "TABLE", 0, 0, "one CSV table: pairs, opcodes, warriors; results, matrix (of a run folder)"}, set_csv},
     {{"--html", 0, value_kind::none, "", 0, 0, "one self-contained HTML page of pictures"}, set_html},
+    {{"--listings", 0, value_kind::none, "", 0, 0, "the summary of a run folder ends with each warrior's listing\n"
+                                                  "annotated with where it executed"},
+     store_true<&stats_options::listings>},
     {{"--help", 'h', value_kind::none, "", 0, 0, "show this help"}, store_true<&stats_options::help>},
     {{"--version", 0, value_kind::none, "", 0, 0, "show the version"}, store_true<&stats_options::version>},
 };
@@ -74,6 +79,9 @@ std::string parse_stats_options(int argc, char** argv, stats_options& options)
         return operands.error;
     }
     options.files = operands.words;
+    if (options.listings && options.format != stats_format::summary) {
+        return "--listings goes with the summary only (the HTML page always has the listings)";
+    }
     if (options.files.empty() && !options.help && !options.version) {
         return "no trace files given";
     }

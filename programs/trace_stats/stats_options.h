@@ -16,6 +16,7 @@ enum class stats_format { summary, json, csv, html };
 struct stats_options {
     stats_format format = stats_format::summary;
     csv_table table = csv_table::pairs;  // for stats_format::csv
+    bool listings = false;  // the text summary of a run's folder ends with each warrior's annotated listing
     bool help = false;
     bool version = false;
     std::vector<const char*> files;

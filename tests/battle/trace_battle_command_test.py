@@ -29,7 +29,9 @@ def record_checks(out1, out2, result, warriors, trace_names):
     check(re.fullmatch("[0-9a-f]{64}", record.get("run", "")) is not None, "run identifier %r" % record.get("run"))
     check(record["run"] == record2["run"], "the same run with another thread count has another identifier")
     plain = {k: v for k, v in record.items() if k != "run"}
-    plain["warriors"] = [{k: v for k, v in w.items() if k not in ("trace", "sha256")} for w in record["warriors"]]
+    # What --json prints only with --profile is checked in profile_command_test.py.
+    plain["warriors"] = [{k: v for k, v in w.items() if k not in ("trace", "sha256", "start", "listing", "profile")}
+                         for w in record["warriors"]]
     check(plain == result, "battle.json holds other results than --json")
     for w, path, name in zip(record["warriors"], warriors, trace_names):
         with open(path, "rb") as f:

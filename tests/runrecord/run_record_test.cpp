@@ -139,3 +139,73 @@ TEST(RunRecord, UnreadableFileIsNamed)
 
 }  // namespace
 }  // namespace redtrace
+
+namespace redtrace {
+namespace {
+
+// sample_record with listings and profiles: from source, from a load file, and none.
+run_record profiled_record()
+{
+    run_record r = sample_record();
+    run_warrior& source = r.warriors[0];
+    source.has_listing = true;
+    source.start = 1;
+    source.listing = {{"SPL.B $2, $0", true, 4, "start  spl 2 ; <b>\"x\""}, {"MOV.I $0, $1", true, 7, "\tmov 0, 1"}};
+    source.has_profile = true;
+    source.own = {3, UINT64_MAX - 3};
+    source.elsewhere = 12;
+    run_warrior& loaded = r.warriors[1];
+    loaded.has_listing = true;
+    loaded.listing = {{"DAT.F #0, #0", false, 0, ""}};
+    loaded.has_profile = true;
+    loaded.own = {0};
+    return r;
+}
+
+TEST(RunRecord, ListingsAndProfilesReadBackTheSame)
+{
+    const run_record written = profiled_record();
+    const std::string text = format_run_record(written);
+    EXPECT_NE(text.find("\"start\":1,\"listing\":[{\"text\":\"SPL.B $2, $0\",\"line\":4,\"source\":\"start  spl 2 ; "
+                        "<b>\\\"x\\\"\"},{\"text\":\"MOV.I $0, $1\",\"line\":7,\"source\":\"\\u0009mov 0, 1\"}],"
+                        "\"profile\":{\"own\":[3,18446744073709551612],\"elsewhere\":12}"),
+              std::string::npos)
+        << text;
+    run_record read;
+    ASSERT_TRUE(parse_run_record(text, read).ok()) << text;
+    EXPECT_EQ(format_run_record(read), text);
+    EXPECT_TRUE(read.warriors[0].listing[1].has_source);
+    EXPECT_FALSE(read.warriors[1].listing[0].has_source);
+    EXPECT_FALSE(read.warriors[2].has_listing);
+    EXPECT_FALSE(read.warriors[2].has_profile);
+}
+
+TEST(RunRecord, DamagedListingsAndProfilesAreRefusedNamingTheMember)
+{
+    const std::string good = format_run_record(profiled_record());
+    auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string text = good;
+        std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    const std::pair<std::string, const char*> cases[] = {
+        {replaced("\"start\":1", "\"start\":2"), "warriors[0].start: not a whole number from 0 to 1"},
+        {replaced("\"own\":[3,", "\"own\":["), "warriors[0].profile.own: not one count per instruction of the listing"},
+        {replaced("\"own\":[3,", "\"own\":[-3,"), "warriors[0].profile.own[0]: not a whole number from 0 to 18446744073709551615"},
+        {replaced("\"elsewhere\":12", "\"elsewhere\":null"), "warriors[0].profile.elsewhere: not a number"},
+        {replaced("\"listing\":[{\"text\":\"DAT.F #0, #0\"}]", "\"listing\":[]"), "warriors[1].listing: not 1 to 65536 instructions"},
+        {replaced("{\"text\":\"DAT.F #0, #0\"}", "\"DAT.F #0, #0\""), "warriors[1].listing[0]: not an object"},
+        {replaced("\"line\":7,\"source\":\"\\u0009mov 0, 1\"", "\"line\":7"), "warriors[0].listing[1].source: missing"},
+        {replaced("\"profile\":{\"own\":[0]", "\"profile\":{\"own\":{}"), "warriors[1].profile.own: not an array"},
+    };
+    for (const auto& [text, message] : cases) {
+        run_record read;
+        status s = parse_run_record(text, read);
+        EXPECT_EQ(s.code, error_code::run_record_bad) << text;
+        EXPECT_EQ(s.message, message) << text;
+    }
+}
+
+}  // namespace
+}  // namespace redtrace

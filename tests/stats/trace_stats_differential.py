@@ -257,7 +257,10 @@ def check_case(binary, files, directory):
     if failing is not None:
         offset, message = failures[failing]
         line = "trace-stats: %s: offset %d: %s\n" % (labels[failing], offset, message)
-        if not message.endswith("(%s)" % alone[failing][0]):
+        if n == 1 and files[0][1] == "dir":
+            # One folder is read as a run's folder, which this one is not.
+            line = "trace-stats: cannot read %s: No such file or directory\n" % os.path.join(labels[0], "battle.json")
+        elif not message.endswith("(%s)" % alone[failing][0]):
             problems.append("the model's message %r and code %s disagree" % (message, alone[failing][0]))
         for options, outcome in results.items():
             text = outcome.stderr.decode("utf-8", "replace")

@@ -1,0 +1,30 @@
+// Where a warrior spends its cycles.
+#include "battle/warrior_profile.h"
+
+#include <algorithm>
+
+namespace redtrace {
+
+void add_round_profile(warrior_profile& profile, std::uint32_t* counts, std::uint64_t executed)
+{
+    std::uint64_t own = 0;
+    for (std::size_t offset = 0; offset < profile.own.size(); ++offset) {
+        profile.own[offset] += counts[offset];
+        own += counts[offset];
+    }
+    profile.elsewhere += executed - own;
+    std::fill(counts, counts + profile.own.size(), 0u);
+}
+
+void add_profile(warrior_profile& to, const warrior_profile& from)
+{
+    if (to.own.size() < from.own.size()) {
+        to.own.resize(from.own.size(), 0);
+    }
+    for (std::size_t k = 0; k < from.own.size(); ++k) {
+        to.own[k] += from.own[k];
+    }
+    to.elsewhere += from.elsewhere;
+}
+
+}  // namespace redtrace
