@@ -56,8 +56,14 @@ std::string other_run(const run_record& first, const run_record& record)
         return differs("warriors", first.warriors.size(), record.warriors.size());
     }
     for (std::size_t k = 0; k < first.warriors.size(); ++k) {
-        if (first.warriors[k].sha256 != record.warriors[k].sha256) {
+        const run_warrior& w = first.warriors[k];
+        const run_warrior& v = record.warriors[k];
+        if (w.sha256 != v.sha256) {
             return "another run (warrior " + std::to_string(k) + " is another file: its SHA-256 differs)";
+        }
+        // Profiles are summed cell by cell, so every shard must count the same cells.
+        if (w.has_profile != v.has_profile || w.own.size() != v.own.size()) {
+            return "another run (warrior " + std::to_string(k) + "'s profile counts other cells)";
         }
     }
     return first.run != record.run ? "another run (another run identifier)" : "";
@@ -151,12 +157,22 @@ run_record merge_run_records(std::span<const run_record> records, std::span<cons
     merged.executed = 0;
     for (run_warrior& w : merged.warriors) {
         w.wins = w.losses = w.ties = w.score = 0;
+        std::fill(w.own.begin(), w.own.end(), 0);
+        w.elsewhere = 0;
     }
     const std::uint64_t count = by_index.size();
     std::uint64_t total = 0;
     for (std::size_t index : by_index) {
         total += records[index].pairings.size();
         merged.executed += records[index].executed;
+        for (std::size_t k = 0; k < merged.warriors.size(); ++k) {
+            run_warrior& w = merged.warriors[k];
+            const run_warrior& part = records[index].warriors[k];
+            for (std::size_t offset = 0; offset < w.own.size(); ++offset) {
+                w.own[offset] += part.own[offset];
+            }
+            w.elsewhere += part.elsewhere;
+        }
     }
     // Pairing p of the whole run is pairing p / M of shard p mod M.
     for (std::uint64_t p = 0; p < total; ++p) {

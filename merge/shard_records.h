@@ -22,8 +22,9 @@ status order_shards(std::span<const run_record> records, std::span<const std::st
                     std::vector<std::size_t>& by_index);
 
 // The record the whole run would have written with --out `out`, from records that
-// order_shards accepted: the warriors' names and traces of shard 0, the totals summed over
-// every pairing, the pairings in play order, the executed instructions summed.
+// order_shards accepted: the warriors' names, traces and listings of shard 0, the totals summed
+// over every pairing, the pairings in play order, the executed instructions and the profiles
+// summed.
 run_record merge_run_records(std::span<const run_record> records, std::span<const std::size_t> by_index,
                              const std::string& out);
 
