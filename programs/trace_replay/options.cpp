@@ -151,6 +151,11 @@ int parse_replay_command(int argc, char** argv, replay_command& command)
         command.run_dir = operands.words[0];
         return 0;
     }
+    if (operands.words.size() == 1 && command.challenger_files.empty()) {
+        // One word is either a run's folder or a mistake: say which was looked for.
+        return replay_usage_error(std::string(operands.words[0]) +
+                                  " is not a run's folder, and a run of warrior files needs at least two");
+    }
     std::string error = finish_battle_setup(command, operands.words, true);
     if (error.empty()) {
         played_pairings run;
