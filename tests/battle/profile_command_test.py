@@ -7,21 +7,10 @@ against warrior-asm and against the traces, an imp and a looping warrior by hand
 import argparse
 import json
 import os
-import subprocess
 import sys
 import tempfile
 
-FAILURES = []
-
-
-def check(condition, what):
-    if not condition:
-        FAILURES.append(what)
-        print("FAIL: " + what, file=sys.stderr)
-
-
-def run(args, **kwargs):
-    return subprocess.run(args, capture_output=True, check=False, **kwargs)
+from battle_test_support import check, finish, run
 
 
 OWN = {
@@ -112,11 +101,7 @@ def main():
         for w, r in zip(profiled["warriors"], record["warriors"]):
             check(w.get("profile") == r["profile"] and w.get("listing") == r["listing"],
                   w["name"] + ": --profile differs from battle.json")
-    if FAILURES:
-        print("%d failure(s)" % len(FAILURES), file=sys.stderr)
-        return 1
-    print("ok")
-    return 0
+    return finish("profile")
 
 
 if __name__ == "__main__":
