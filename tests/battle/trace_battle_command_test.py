@@ -15,9 +15,8 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import zlib
 
-from battle_test_support import check, finish, run, traces, tree
+from battle_test_support import check, finish, read_rounds_log_file, read_trace_records, run, traces, tree
 
 
 def record_checks(out1, out2, result, warriors, trace_names):
@@ -41,35 +40,15 @@ def record_checks(out1, out2, result, warriors, trace_names):
 
 def read_trace(path):
     """A trace file as (warrior index, [(peer, record length)]), every record's blocks checked."""
-    with open(path, "rb") as f:
-        data = f.read()
-    index = int.from_bytes(data[0:4], "little")
-    records = []
-    at = 4
-    while len(data) - at >= 8:
-        peer = int.from_bytes(data[at:at + 4], "little")
-        length = int.from_bytes(data[at + 4:at + 8], "little")
-        at += 8
-        content = 0
-        while True:
-            size = int.from_bytes(data[at:at + 8], "little")
-            content += len(zlib.decompress(data[at + 8:at + 8 + size]))
-            at += 8 + size
-            if content >= length:
-                break
-        check(content == length, "%s: record of %d codes holds %d" % (path, length, content))
-        records.append((peer, length))
-    return index, records
+    index, records = read_trace_records(path)
+    for _, length, codes in records:
+        check(len(codes) == length, "%s: record of %d codes holds %d" % (path, length, len(codes)))
+    return index, [(peer, length) for peer, length, _ in records]
 
 
 def read_rounds_log(path):
-    with open(path, "r", encoding="ascii") as f:
-        lines = f.read().splitlines()
-    check(lines[0] == "pairing,round,a,b,position,first,winner,executed_a,executed_b", "rounds log header")
-    rows = []
-    for line in lines[1:]:
-        fields = line.split(",")
-        rows.append([int(x) if x != "" else None for x in fields])
+    header, rows = read_rounds_log_file(path)
+    check(header == "pairing,round,a,b,position,first,winner,executed_a,executed_b", "rounds log header")
     return rows
 
 

@@ -13,9 +13,9 @@ import os
 import subprocess
 import sys
 import tempfile
-import zlib
 
-FAILURES = []
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "battle"))
+from battle_test_support import check, finish, read_rounds_log_file, read_trace_records  # noqa: E402
 
 OPCODES = ["DAT", "SPL", "MOV", "DJN", "ADD", "JMZ", "SUB", "SEQ", "SNE", "SLT", "JMN", "JMP", "NOP", "MUL",
            "MOD", "DIV", "LDP", "STP"]
@@ -69,43 +69,15 @@ count   dat 0, 0
 }
 
 
-def check(condition, what):
-    if not condition:
-        FAILURES.append(what)
-        print("FAIL: " + what, file=sys.stderr)
-
-
 def read_trace_codes(path):
     """A trace file as (warrior index, [(peer, codes)])."""
-    with open(path, "rb") as f:
-        data = f.read()
-    index = int.from_bytes(data[0:4], "little")
-    records = []
-    at = 4
-    while len(data) - at >= 8:
-        peer = int.from_bytes(data[at:at + 4], "little")
-        length = int.from_bytes(data[at + 4:at + 8], "little")
-        at += 8
-        codes = b""
-        while True:
-            size = int.from_bytes(data[at:at + 8], "little")
-            codes += zlib.decompress(data[at + 8:at + 8 + size])
-            at += 8 + size
-            if len(codes) >= length:
-                break
-        records.append((peer, codes))
-    return index, records
+    index, records = read_trace_records(path)
+    return index, [(peer, codes) for peer, _, codes in records]
 
 
 def exec_code(instruction):
     opcode, modifier = instruction.split(" ")[0].split(".")
     return OPCODES.index(opcode) * 8 + MODIFIERS.index(modifier)
-
-
-def read_rounds_log(path):
-    with open(path, "r", encoding="ascii") as f:
-        lines = f.read().splitlines()
-    return [[int(x) if x != "" else None for x in line.split(",")] for line in lines[1:]]
 
 
 def replay(args, options, pairing, round_, extra=()):
@@ -123,7 +95,7 @@ def compare_run(args, tmp, label, options, warriors, rounds):
     log = os.path.join(tmp, label + ".csv")
     subprocess.run([args.battle, "--quiet", "--threads", "2", "--out", folder, "--rounds-log", log] + options +
                    warriors, check=True, capture_output=True)
-    rows = read_rounds_log(log)
+    _, rows = read_rounds_log_file(log)
     records = {}
     for name in os.listdir(folder):
         if name.endswith(".trc"):
@@ -191,11 +163,7 @@ def main():
             options = ["--rounds", "2", "--cycles", "2000", "--seed", "4"]
             folder = compare_run(args, tmp, "folder", options, paths, 20)
             run_folder(args, folder, options, paths, tmp)
-    if FAILURES:
-        print("%d checks failed" % len(FAILURES), file=sys.stderr)
-        return 1
-    print("trace-replay equals trace-battle")
-    return 0
+    return finish("trace-replay against trace-battle")
 
 
 if __name__ == "__main__":
