@@ -162,7 +162,7 @@ std::string round_data(const round_recording& r, const replay_labels& labels, st
         json_put_integer(json, start[k]);
         json += '}';
     }
-    // The initial core: each warrior's cells with their owner, then the others that are not empty.
+    // The initial core: each warrior's cells with their owner; the rest of the core starts empty.
     json += "],\"core\":[";
     bool any = false;
     auto put_cell = [&](std::uint32_t address, int owner) {
