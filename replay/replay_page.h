@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <string>
 
-#include "common/status.h"
 #include "replay/round_steps.h"
 #include "replay/step_text.h"
 
@@ -14,12 +13,8 @@ namespace redtrace {
 // the cycles with play, pause, step and speed, both warriors' process counts as a chart, the cell
 // under the pointer, the names and the outcome. It opens at `open_cycle`, or at the cycle its URL
 // names with "#cycle=C". The round's data is embedded as JSON (every '<', '>' and '&' written as
-// \u00XX) holding the steps as a base64 string of varints; everything from the warriors is data,
-// escaped where it is written.
+// \u00XX, format_page_data's object), then the scripts of replay/viewer/ and its style, as the
+// build embedded them; everything from the warriors is data, escaped where it is written.
 std::string format_replay_page(const round_recording& r, const replay_labels& labels, std::uint32_t open_cycle);
-
-// Writes `text` to `path` through a temporary file beside it renamed at the end: an existing file
-// is replaced whole or left as it was. Fails with error_code::output_files.
-status write_file_replacing(const std::string& path, const std::string& text);
 
 }  // namespace redtrace

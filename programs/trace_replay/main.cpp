@@ -7,6 +7,7 @@
 #include "programs/battle_setup/load.h"
 #include "programs/support/failure.h"
 #include "programs/trace_replay/options.h"
+#include "programs/trace_replay/write_file_replacing.h"
 #include "replay/replay_page.h"
 #include "replay/round_steps.h"
 #include "replay/step_text.h"

@@ -1,0 +1,152 @@
+"use strict";
+// The viewer's round_data.js under node, against the C++ that writes the page:
+//   node viewer_data_check.js texts ROUND_DATA_JS CASES      cellText gives the listing's text
+//                                                            for every word of `CASES texts`
+//   node viewer_data_check.js steps ROUND_DATA_JS CASES      the made-up round of `CASES steps`
+//   node viewer_data_check.js replay ROUND_DATA_JS TRACE_REPLAY
+//       pages trace-replay writes (in a temporary folder) for rounds of warriors written here, decoded without a browser:
+//       every step's address, processes and writes are those of trace-replay --json, and the
+//       initial core with every write applied is trace-replay --core.
+const fs = require("fs");
+const os = require("os");
+const path = require("path");
+const vm = require("vm");
+const {execFileSync} = require("child_process");
+
+let failures = 0;
+function check(condition, what) {
+  if (!condition) {
+    failures++;
+    if (failures <= 20) console.error("FAIL: " + what);
+  }
+}
+
+function loadRoundData(file) {
+  const context = vm.createContext({atob});
+  vm.runInContext(fs.readFileSync(file, "utf8"), context, {filename: file});
+  return context;
+}
+
+function texts(js, cases) {
+  const lines = execFileSync(cases, ["texts"], {maxBuffer: 1 << 28}).toString().split("\n");
+  let data = null, count = 0;
+  for (const line of lines) {
+    if (line.startsWith("data ")) {
+      data = JSON.parse(line.slice(5));
+    } else if (line !== "") {
+      const [word, a, b] = line.split(" ", 3).map(Number);
+      const expected = line.split(" ").slice(3).join(" ");
+      const shown = js.cellText(data, [word, a, b]);
+      check(shown === expected, `core size ${data.core_size}, word ${word} ${a} ${b}: ${shown} for ${expected}`);
+      count++;
+    }
+  }
+  check(count === 3 * 65536, `${count} cases read`);
+  return `${count} cells`;
+}
+
+// Decodes the page's data and compares it with the step JSON Lines and the final core text.
+function compareRound(js, data, stepLines, coreText, what) {
+  const table = data.table.slice();
+  let decoded;
+  try {
+    decoded = js.decodeSteps(data, table);
+  } catch (error) {
+    check(false, `${what}: ${error.message}`);
+    return;
+  }
+  const steps = stepLines.filter((line) => !line.startsWith("{\"end\""));
+  const end = JSON.parse(stepLines[stepLines.length - 1]);
+  check(data.step_count === steps.length, `${what}: ${data.step_count} steps in the page, ${steps.length} replayed`);
+  const winner = data.winner === null ? null : data.warriors[data.winner].index;
+  check(data.cycles === end.cycles && winner === end.winner &&
+        JSON.stringify(data.executed) === JSON.stringify(end.executed), `${what}: the outcome differs`);
+  for (let s = 0; s < steps.length; s++) {
+    const step = JSON.parse(steps[s]);
+    const at = `${what}, step ${s}`;
+    const side = (s & 1) === 0 ? data.first : 1 - data.first;
+    check(data.warriors[side].index === step.warrior, `${at}: warrior ${data.warriors[side].index} for ${step.warrior}`);
+    check(decoded.pc[s] === step.address, `${at}: address ${decoded.pc[s]} for ${step.address}`);
+    check(decoded.procs[s] === step.processes, `${at}: processes ${decoded.procs[s]} for ${step.processes}`);
+    const writes = [];
+    for (let w = decoded.writes[s]; w < decoded.writes[s + 1]; w++) {
+      writes.push({address: decoded.writeAddress[w], instruction: js.cellText(data, table[decoded.writeCell[w]])});
+    }
+    check(JSON.stringify(writes) === JSON.stringify(step.writes),
+          `${at}: writes ${JSON.stringify(writes)} for ${JSON.stringify(step.writes)}`);
+  }
+  const cells = new Map();
+  for (const [address, index] of data.core) cells.set(address, table[index]);
+  for (let w = 0; w < decoded.writes[data.step_count]; w++) {
+    cells.set(decoded.writeAddress[w], table[decoded.writeCell[w]]);
+  }
+  const lines = [...cells.keys()].sort((x, y) => x - y)
+    .filter((a) => js.cellKind(data, cells.get(a)) !== 0)
+    .map((a) => a + " " + js.cellText(data, cells.get(a)) + "\n");
+  check(lines.join("") === coreText, `${what}: the final core differs:\n${lines.join("")}for\n${coreText}`);
+}
+
+function steps(js, cases) {
+  const lines = execFileSync(cases, ["steps"]).toString().split("\n");
+  const data = JSON.parse(lines[0].slice("data ".length));
+  const coreAt = lines.indexOf("core");
+  compareRound(js, data, lines.slice(1, coreAt), lines.slice(coreAt + 1).join("\n"), "the made-up round");
+  check(data.warriors[0].name === "A \"quoted\" </script> name", `name ${data.warriors[0].name}`);
+  return "1 round";
+}
+
+const WARRIORS = {
+  "bomber.red": ";name Bomber\nstep equ 7\nbomb dat #0, #0\nstart add #step, bomb\nmov bomb, @bomb\n" +
+                "jmp start\nend start\n",
+  "sprayer.red": ";name Sprayer\nstart spl copy\njmp start\ncopy mov.i <10, {20\ndjn copy, #30\nend start\n",
+  "runner.red": ";name Runner\nmov 0, 1\nend\n",
+  "clearer.red": ";name Clearer\nloop mov.ab #0, >ptr\nmov.i }ptr, }ptr\njmp loop\nptr dat 5, 9\nend loop\n",
+};
+const ROUNDS = [
+  ["bomber.red", "sprayer.red", "--seed", "3", "--cycles", "4000"],
+  ["sprayer.red", "clearer.red", "--seed", "11", "--cycles", "3000", "--max-processes", "64"],
+  ["runner.red", "bomber.red", "--seed", "5", "--rounds", "3", "--round", "2", "--core-size", "200", "--max-length", "20"],
+  ["clearer.red", "runner.red", "--seed", "9", "--cycles", "2000", "--core-size", "97", "--max-length", "20"],
+];
+
+function replay(js, traceReplay, work) {
+  for (const [name, text] of Object.entries(WARRIORS)) fs.writeFileSync(path.join(work, name), text);
+  const page = path.join(work, "round.html");
+  for (const options of ROUNDS) {
+    const run = (extra) => execFileSync(traceReplay, extra.concat(options), {cwd: work, stdio: ["ignore", "pipe", "pipe"],
+                                                                            maxBuffer: 1 << 28}).toString();
+    run(["--html", page]);
+    const html = fs.readFileSync(page, "utf8");
+    const found = /<script type="application\/json" id="round-data">([^<]*)<\/script>/.exec(html);
+    check(found !== null, `${options.join(" ")}: no round data in the page`);
+    if (found === null) continue;
+    const stepLines = run(["--json"]).split("\n").filter((line) => line !== "");
+    compareRound(js, JSON.parse(found[1]), stepLines, run(["--core"]), options.join(" "));
+  }
+  return `${ROUNDS.length} rounds`;
+}
+
+function main() {
+  const [mode, script, ...rest] = process.argv.slice(2);
+  const js = loadRoundData(script);
+  rest[0] = path.resolve(rest[0]);
+  let what;
+  if (mode === "texts") what = texts(js, rest[0]);
+  else if (mode === "steps") what = steps(js, rest[0]);
+  else if (mode === "replay") {
+    const work = fs.mkdtempSync(path.join(os.tmpdir(), "viewer-"));
+    try {
+      what = replay(js, rest[0], work);
+    } finally {
+      fs.rmSync(work, {recursive: true, force: true});
+    }
+  }
+  else throw new Error("usage: viewer_data_check.js texts|steps|replay ROUND_DATA_JS ...");
+  if (failures > 0) {
+    console.error(`${failures} checks failed`);
+    process.exit(1);
+  }
+  console.log(`round_data.js agrees: ${what}`);
+}
+
+main();
