@@ -34,8 +34,13 @@ foreach(entry IN LISTS INPUTS)
 endforeach()
 string(APPEND text "\n}  // namespace redtrace\n")
 
-# Rewritten only when the text changes, so that an unchanged file rebuilds nothing.
-set(temporary "${OUTPUT}.new")
-file(WRITE "${temporary}" "${text}")
-file(COPY_FILE "${temporary}" "${OUTPUT}" ONLY_IF_DIFFERENT)
-file(REMOVE "${temporary}")
+# Rewritten only when the text changes, so that an unchanged file rebuilds nothing; written under
+# another name and renamed, so that a stopped build leaves no half file behind.
+set(old "")
+if(EXISTS "${OUTPUT}")
+  file(READ "${OUTPUT}" old)
+endif()
+if(NOT old STREQUAL text)
+  file(WRITE "${OUTPUT}.new" "${text}")
+  file(RENAME "${OUTPUT}.new" "${OUTPUT}")
+endif()
