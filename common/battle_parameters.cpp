@@ -1,5 +1,5 @@
 // The tournament parameters: the Redcode limits, then the fixed position.
-#include "battle/battle_parameters.h"
+#include "common/battle_parameters.h"
 
 #include <string>
 
