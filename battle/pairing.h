@@ -6,13 +6,13 @@
 #include <span>
 #include <vector>
 
-#include "battle/battle_parameters.h"
 #include "battle/battle_warrior.h"
 #include "battle/execute.h"
 #include "battle/pairing_result.h"
 #include "battle/random.h"
 #include "battle/round.h"
 #include "battle/warrior_profile.h"
+#include "common/battle_parameters.h"
 
 namespace redtrace {
 

@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "battle/battle_parameters.h"
 #include "battle/battle_warrior.h"
 #include "battle/pairing_result.h"
 #include "battle/warrior_profile.h"
+#include "common/battle_parameters.h"
 #include "common/status.h"
 
 namespace redtrace {

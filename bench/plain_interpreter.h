@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "battle/battle_parameters.h"
 #include "battle/battle_warrior.h"
 #include "battle/pairing.h"
+#include "common/battle_parameters.h"
 
 namespace redtrace::bench {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "battle/battle_parameters.h"
+#include "common/battle_parameters.h"
 #include "common/instruction.h"
 #include "common/redcode_warrior.h"
 #include "common/status.h"

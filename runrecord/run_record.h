@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "battle/battle_parameters.h"
+#include "common/battle_parameters.h"
 #include "common/status.h"
 
 namespace redtrace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "battle/battle_parameters.h"
+#include "common/battle_parameters.h"
 #include "programs/battle_setup/hill_presets.h"
 #include "programs/support/option_table.h"
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "battle/battle_parameters.h"
+#include "common/battle_parameters.h"
 #include "common/redcode_warrior.h"
 #include "common/status.h"
 

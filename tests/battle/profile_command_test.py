@@ -10,7 +10,7 @@ import os
 import sys
 import tempfile
 
-from battle_test_support import check, finish, run
+from redtrace_test import check, finish, run
 
 
 OWN = {

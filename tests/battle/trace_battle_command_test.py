@@ -16,7 +16,7 @@ import subprocess
 import sys
 import tempfile
 
-from battle_test_support import check, finish, read_rounds_log_file, read_trace_records, run, traces, tree
+from redtrace_test import check, finish, read_rounds_log_file, read_trace_records, run, traces, tree
 
 
 def record_checks(out1, out2, result, warriors, trace_names):

@@ -16,7 +16,7 @@ import sys
 import tempfile
 import time
 
-from battle_test_support import check, finish, tree
+from redtrace_test import check, finish, tree
 
 
 def wait_for_play(folder, process):

@@ -10,27 +10,17 @@ Chromium is installed.
 import argparse
 import html.parser
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
 
+from redtrace_test import check, finish
+from redtrace_test.chromium import SKIPPED, dump_dom, find_chromium
+
 RENDER_LIMIT_SECONDS = 120  # guards a hang; the page normally renders in a few seconds
-FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-         "--disable-background-networking", "--disable-component-update", "--disable-sync",
-         "--enable-logging=stderr", "--v=0"]
 HOSTILE_NAME = "</script><img src=x onerror=alert(1)>"
 HOSTILE_AUTHOR = "<b>bold</b> \"quoted\" 'single' &amp;"
 HOSTILE_FILE = "<img src=x onerror=alert(2)>.red"
-
-FAILURES = []
-
-
-def check(condition, what):
-    if not condition:
-        FAILURES.append(what)
-        print("FAIL: " + what, file=sys.stderr)
-
 
 class Page(html.parser.HTMLParser):
     """The rendered DOM: its tags, the body's attributes, the text of #core-cells and of the h1,
@@ -69,8 +59,7 @@ class Page(html.parser.HTMLParser):
 
 def render(chromium, page, cycle, profile):
     url = "file://" + page + "#cycle=%d" % cycle
-    result = subprocess.run([chromium] + FLAGS + ["--user-data-dir=" + profile, "--dump-dom", url],
-                            capture_output=True, timeout=RENDER_LIMIT_SECONDS)
+    result = dump_dom(chromium, url, profile, RENDER_LIMIT_SECONDS, console=True)
     if result.returncode != 0 or not result.stdout:
         raise SystemExit("chromium failed on %s: %d %r" % (url, result.returncode, result.stderr[-2000:]))
     console = [line for line in result.stderr.decode("utf-8", "replace").splitlines() if ":CONSOLE" in line]
@@ -82,11 +71,11 @@ def render(chromium, page, cycle, profile):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--replay", required=True)
-    parser.add_argument("--chromium", default=shutil.which("chromium") or shutil.which("chromium-browser"))
+    parser.add_argument("--chromium")
     args = parser.parse_args()
+    args.chromium = args.chromium or find_chromium()
     if not args.chromium:
-        print("no chromium installed: skipped (scripts/install-deps installs it)")
-        return 77
+        return SKIPPED
     with tempfile.TemporaryDirectory() as tmp:
         hostile = os.path.join(tmp, HOSTILE_FILE)
         with open(hostile, "w") as f:
@@ -120,11 +109,7 @@ def main():
             check(HOSTILE_NAME in shown.text["h1"], what + ": the name is not shown as text: %r" % shown.text["h1"])
             check(HOSTILE_AUTHOR in shown.text["who"] and HOSTILE_FILE in shown.text["who"],
                   what + ": author or file not shown as text: %r" % shown.text["who"])
-    if FAILURES:
-        print("%d checks failed" % len(FAILURES), file=sys.stderr)
-        return 1
-    print("the page shows the replayed core")
-    return 0
+    return finish("viewer page")
 
 
 if __name__ == "__main__":

@@ -14,8 +14,7 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "battle"))
-from battle_test_support import check, finish, read_rounds_log_file, read_trace_records  # noqa: E402
+from redtrace_test import check, finish, read_rounds_log_file, read_trace_records
 
 OPCODES = ["DAT", "SPL", "MOV", "DJN", "ADD", "JMZ", "SUB", "SEQ", "SNE", "SLT", "JMN", "JMP", "NOP", "MUL",
            "MOD", "DIV", "LDP", "STP"]

@@ -17,12 +17,10 @@ import tempfile
 import time
 import zlib
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "differential"))
-import trace_report_model as model  # noqa: E402
+import trace_report_model as model
+from redtrace_test.chromium import SKIPPED, dump_dom, find_chromium
 
 RENDER_LIMIT_SECONDS = 120  # guards a hang; the page normally renders in a few seconds
-FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-         "--disable-background-networking", "--disable-component-update", "--disable-sync"]
 
 
 class DomCount(html.parser.HTMLParser):
@@ -53,8 +51,7 @@ class DomCount(html.parser.HTMLParser):
 
 def render(chromium, page, profile):
     started = time.monotonic()
-    result = subprocess.run([chromium] + FLAGS + [f"--user-data-dir={profile}", "--dump-dom", "file://" + page],
-                            capture_output=True, timeout=RENDER_LIMIT_SECONDS)
+    result = dump_dom(chromium, "file://" + page, profile, RENDER_LIMIT_SECONDS)
     elapsed = time.monotonic() - started
     if result.returncode != 0 or not result.stdout:
         raise SystemExit(f"chromium failed on {page}: {result.returncode} {result.stderr[-2000:]!r}")
@@ -72,11 +69,11 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--stats", required=True)
     parser.add_argument("--examples", required=True)
-    parser.add_argument("--chromium", default=shutil.which("chromium") or shutil.which("chromium-browser"))
+    parser.add_argument("--chromium")
     args = parser.parse_args()
+    args.chromium = args.chromium or find_chromium()
     if not args.chromium:
-        print("no chromium installed: skipped (scripts/install-deps installs it)")
-        return 77
+        return SKIPPED
 
     failures = []
     work = tempfile.mkdtemp(prefix="trace_stats_browser_")

@@ -17,18 +17,10 @@ import subprocess
 import sys
 import tempfile
 
-FAILURES = []
+from redtrace_test import check, finish, run
+from redtrace_test.chromium import SKIPPED, dump_dom, find_chromium
+
 HOSTILE = "</script><img src=x onerror=alert(1)>"
-
-
-def check(condition, what):
-    if not condition:
-        FAILURES.append(what)
-        print("FAIL: " + what, file=sys.stderr)
-
-
-def run(args, **kwargs):
-    return subprocess.run(args, capture_output=True, check=False, **kwargs)
 
 
 def battle(args, folder, warriors):
@@ -163,18 +155,15 @@ def failure_cases(args, base, warriors):
 
 
 def browser_case(args, base, own):
-    chromium = shutil.which("chromium") or shutil.which("chromium-browser")
+    chromium = find_chromium()
     if not chromium:
-        print("no chromium installed: skipped (scripts/install-deps installs it)")
-        return 77
+        return SKIPPED
     folder = os.path.join(base, "hostile")
     battle(args, folder, own)
     page = os.path.join(base, "hostile.html")
     with open(page, "wb") as f:
         subprocess.run([args.stats, "--html", folder], stdout=f, check=True)
-    flags = ["--headless", "--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-             "--disable-component-update", "--disable-sync", "--user-data-dir=" + os.path.join(base, "profile")]
-    result = subprocess.run([chromium] + flags + ["--dump-dom", "file://" + page], capture_output=True, timeout=180)
+    result = dump_dom(chromium, "file://" + page, os.path.join(base, "profile"), 180)
     dom = result.stdout.decode("utf-8")
     check(result.returncode == 0 and "</html>" in dom, "chromium could not render the page: %r" % result.stderr[-500:])
     # The name is text: escaped in the serialized DOM, no element made of it.
@@ -205,11 +194,7 @@ def main():
             examples = [os.path.join(args.warriors, name) for name in ("dwarf.red", "imp.red", "paper.red")]
             matrix_cases(args, base, own + [examples[0]])
             failure_cases(args, base, own)
-    if FAILURES:
-        print("%d failure(s)" % len(FAILURES), file=sys.stderr)
-        return 1
-    print("ok")
-    return 0
+    return finish("run folder")
 
 
 if __name__ == "__main__":

@@ -22,14 +22,7 @@ import sys
 import tempfile
 import zlib
 
-FAILURES = []
-
-
-def check(condition, what):
-    if not condition:
-        FAILURES.append(what)
-        print("FAIL:", what)
-
+from redtrace_test import check, finish
 
 def run(binary, args, cwd):
     result = subprocess.run([binary] + args, cwd=cwd, capture_output=True, timeout=120)
@@ -259,11 +252,7 @@ def main():
     finally:
         shutil.rmtree(work)
 
-    if FAILURES:
-        print(f"{len(FAILURES)} check(s) failed")
-        return 1
-    print("all checks passed")
-    return 0
+    return finish("trace-stats against trace-report")
 
 
 if __name__ == "__main__":

@@ -20,8 +20,7 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "differential"))
-import trace_report_model as model  # noqa: E402
+import trace_report_model as model
 
 
 def file_alone(n, content):

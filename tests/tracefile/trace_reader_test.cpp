@@ -195,7 +195,9 @@ TEST(TraceReader, AgreesWithTheCommandOnEveryFixtureCase)
         std::string base = path.string();
         base.resize(base.size() - 5);
         const std::string name = base;
-        const bool fails = test::read_file(base + ".status") != "0\n";
+        // A case without .status exits 0, one without .err prints nothing there (read as empty).
+        const std::string status = test::read_file(base + ".status");
+        const bool fails = !status.empty() && status != "0\n";
         std::vector<std::string> labels;
         std::stringstream args(test::read_file(path.string()));
         for (std::string label; std::getline(args, label);) {
