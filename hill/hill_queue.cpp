@@ -243,7 +243,8 @@ status hill_claim(hill_db& db, const hill_worker& worker, bool& claimed, claimed
                           "FROM challenges c WHERE c.status = 'queued' AND NOT EXISTS (SELECT 1 FROM challenges o "
                           "WHERE o.hill_id = c.hill_id AND o.status = 'playing') ORDER BY c.id LIMIT 1");
     if (!next.row()) {
-        return next.result();
+        // Nothing to claim; the abandoned claims returned to the queue are kept.
+        return next.result().ok() ? transaction.commit() : next.result();
     }
     c = claimed_challenge{};
     c.id = next.integer(0);

@@ -208,8 +208,8 @@ status hill_submit(hill_db& db, const std::string& hill, const std::string& play
                    const std::string& source, std::int64_t& challenge_id)
 {
     if (source.size() > HILL_LARGEST_SOURCE) {
-        return refused(file_name + ": the source is " + std::to_string(source.size()) + " bytes, more than " +
-                       std::to_string(HILL_LARGEST_SOURCE));
+        return refused(file_name + ": the source is larger than " + std::to_string(HILL_LARGEST_SOURCE) +
+                       " bytes (64 KiB)");
     }
     std::int64_t hill_id = 0;
     std::int64_t player_id = 0;

@@ -339,7 +339,7 @@ USAGE_CASES = [
     (["standings", "DB", "nohill"], 1, "unknown hill 'nohill'"),
     (["submit", "DB", "nohill", "--player", "ann", "SMALL"], 1, "unknown hill 'nohill'"),
     (["submit", "DB", "main", "--player", "nobody", "SMALL"], 1, "unknown player 'nobody'"),
-    (["submit", "DB", "main", "--player", "ann", "BIG"], 1, "the source is 65537 bytes, more than 65536"),
+    (["submit", "DB", "main", "--player", "ann", "BIG"], 1, "big.red: the source is larger than 65536 bytes (64 KiB)"),
     (["submit", "DB", "main", "--player", "ann", "MISSING"], 1, "can't open file"),
     (["standings", "NOTDB", "main"], 1, "file is not a database"),
 ]
@@ -363,6 +363,10 @@ def usage_test(args, work):
         check(p.returncode == status and text in p.stderr and p.stdout == "",
               "%r: exit %d, stderr %r" % (words, p.returncode, p.stderr))
     check(hill.json("history", "main") == {"challenges": []}, "nothing queued by the refused submissions")
+    edge = os.path.join(work, "edge.red")
+    with open(edge, "w") as f:
+        f.write(";name Edge\n" + ";" * (65536 - 11) + "\n")
+    check(hill("submit", "main", "--player", "ann", edge).stdout == "challenge 1 queued\n", "64 KiB exactly is taken")
 
 
 PARTS = {"rules": [rules_test, replace_test], "kill": [kill_test], "workers": [workers_test],
