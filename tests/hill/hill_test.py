@@ -365,7 +365,8 @@ def usage_test(args, work):
     check(hill.json("history", "main") == {"challenges": []}, "nothing queued by the refused submissions")
     edge = os.path.join(work, "edge.red")
     with open(edge, "w") as f:
-        f.write(";name Edge\n" + ";" * (65536 - 11) + "\n")
+        f.write(";name Edge\n" + ";" * (65536 - 12) + "\n")
+    check(os.path.getsize(edge) == 65536, "the edge source is 64 KiB")
     check(hill("submit", "main", "--player", "ann", edge).stdout == "challenge 1 queued\n", "64 KiB exactly is taken")
 
 
