@@ -278,6 +278,14 @@ def workers_test(args, work):
             hill("submit", h, "--player", "ann", os.path.join(args.warriors, n + ".red"))
     workers = [subprocess.Popen([args.hill, "run", hill.db, "--threads", "1"], stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, text=True) for _ in range(2)]
+    # An online backup taken while both play is a whole database of the same schema.
+    copy = os.path.join(work, "copy.db")
+    hill("backup", copy)
+    copied = Hill(args.hill, copy)
+    check(len(copied.json("history", "a")["challenges"]) == 4, "the backup holds the queue")
+    con = sqlite3.connect(copy)
+    check(con.execute("PRAGMA integrity_check").fetchone()[0] == "ok", "the backup passes SQLite's check")
+    con.close()
     outputs = [w.communicate(timeout=600) for w in workers]
     for w, (out, err) in zip(workers, outputs):
         check(w.returncode == 0 and err == "", "a worker exits 0 quietly: %d %r" % (w.returncode, err))
@@ -363,6 +371,9 @@ def usage_test(args, work):
         check(p.returncode == status and text in p.stderr and p.stdout == "",
               "%r: exit %d, stderr %r" % (words, p.returncode, p.stderr))
     check(hill.json("history", "main") == {"challenges": []}, "nothing queued by the refused submissions")
+    for words, first in ((["--help"], "usage: redtrace-hill ACTION DB"), (["--version"], "redtrace-hill ")):
+        p = run([args.hill] + words)
+        check(p.stdout.startswith(first) and p.stderr == "", "%r prints %r" % (words, p.stdout[:40]))
     edge = os.path.join(work, "edge.red")
     with open(edge, "w") as f:
         f.write(";name Edge\n" + ";" * (65536 - 12) + "\n")
