@@ -284,7 +284,9 @@ status hill_queue_counts(hill_db& db, std::int64_t& queued, std::int64_t& playin
     return query.result();
 }
 
-status hill_play(const claimed_challenge& c, unsigned threads, played_challenge& played)
+namespace {
+
+status prepare(const claimed_challenge& c, played_challenge& played, redcode_warrior& challenger)
 {
     played = played_challenge{};
     const battle_parameters& p = c.hill.parameters;
@@ -307,8 +309,7 @@ status hill_play(const claimed_challenge& c, unsigned threads, played_challenge&
     played.name = name_of(assembled.warrior, c.file_name);
     played.author = assembled.warrior.author;
     played.load_file = format_load_file(assembled.warrior, p.core_size);
-
-    std::vector<redcode_warrior> warriors{assembled.warrior};
+    challenger = std::move(assembled.warrior);
     for (const hill_entry& m : c.members) {
         if (m.load_file == played.load_file) {
             played.failed = true;
@@ -316,21 +317,54 @@ status hill_play(const claimed_challenge& c, unsigned threads, played_challenge&
                                ") on the hill\n";
             return status_ok();
         }
+    }
+    for (const hill_entry& m : c.members) {
         if (m.player_id == c.player_id && m.name == played.name) {
             played.replaces = m.id;
-            continue;
+        } else {
+            played.opponents.push_back(m.id);
         }
-        assembly_result member = assemble_source(m.source, m.file_name, source_parameters(p));
+    }
+    return status_ok();
+}
+
+}  // namespace
+
+status hill_prepare(const claimed_challenge& c, played_challenge& played)
+{
+    redcode_warrior challenger;
+    return prepare(c, played, challenger);
+}
+
+const hill_entry* hill_member_entry(const claimed_challenge& c, std::int64_t id)
+{
+    for (const hill_entry& m : c.members) {
+        if (m.id == id) {
+            return &m;
+        }
+    }
+    return nullptr;
+}
+
+status hill_play(const claimed_challenge& c, unsigned threads, played_challenge& played)
+{
+    redcode_warrior challenger;
+    status st = prepare(c, played, challenger);
+    if (!st.ok() || played.failed || played.opponents.empty()) {
+        return st;  // the first warrior of a hill enters unopposed
+    }
+    const battle_parameters& p = c.hill.parameters;
+    // The challenger first, then the opponents in play order, each assembled as when it entered.
+    std::vector<redcode_warrior> warriors{std::move(challenger)};
+    for (std::int64_t id : played.opponents) {
+        const hill_entry* m = hill_member_entry(c, id);
+        assembly_result member = assemble_source(m->source, m->file_name, source_parameters(p));
         if (!member.ok()) {
-            return status_error(error_code::hill_database, "warrior " + std::to_string(m.id) +
+            return status_error(error_code::hill_database, "warrior " + std::to_string(m->id) +
                                                                " on the hill no longer assembles: " +
                                                                assembly_status(member).message);
         }
         warriors.push_back(std::move(member.warrior));
-        played.opponents.push_back(m.id);
-    }
-    if (played.opponents.empty()) {
-        return status_ok();  // the first warrior of a hill enters unopposed
     }
     battle_parameters seeded = p;
     seeded.seed = static_cast<std::uint64_t>(c.seed);
@@ -338,7 +372,7 @@ status hill_play(const claimed_challenge& c, unsigned threads, played_challenge&
     options.threads = threads == 0 ? 1 : threads;
     options.challengers = 1;
     tournament_result result;
-    status st = run_tournament(warriors, seeded, options, {}, {}, result);
+    st = run_tournament(warriors, seeded, options, {}, {}, result);
     if (!st.ok()) {
         return st;
     }

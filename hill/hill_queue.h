@@ -68,6 +68,15 @@ struct played_challenge {
     std::uint64_t executed = 0;
 };
 
+// The part of playing that needs no battle: the challenger assembled with the hill's parameters
+// (failed when it does not assemble or its load file is that of a warrior on the hill), the
+// warrior it replaces, and its opponents in play order (every warrior on the hill but the one it
+// replaces, in entry order). Fails only when a warrior on the hill no longer assembles.
+status hill_prepare(const claimed_challenge& challenge, played_challenge& played);
+
+// The warrior with id `id` among the challenge's members, or null.
+const hill_entry* hill_member_entry(const claimed_challenge& challenge, std::int64_t id);
+
 // Plays a claimed challenge, reading nothing but `challenge`: the challenger assembled with the
 // hill's parameters against every warrior on the hill but the one it replaces, in entry order,
 // as one tournament with the challenger first and the challenge's seed. A challenger that does

@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -12,6 +13,7 @@
 #include "hill/hill_store.h"
 #include "programs/redtrace_hill/hill_text.h"
 #include "programs/redtrace_hill/options.h"
+#include "programs/redtrace_hill/slurm_play.h"
 #include "programs/support/failure.h"
 
 namespace {
@@ -37,8 +39,21 @@ std::function<void()> pause_before_commit(std::int64_t challenge)
     };
 }
 
+// trace-battle for the Slurm tasks: $TRACE_BATTLE, else the one beside this program, else PATH's.
+std::string trace_battle_command()
+{
+    if (const char* named = std::getenv("TRACE_BATTLE"); named != nullptr && *named != 0) {
+        return named;
+    }
+    std::error_code error;
+    const std::filesystem::path beside =
+        std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / "trace-battle";
+    return !error && std::filesystem::exists(beside, error) ? beside.string() : "trace-battle";
+}
+
 // Claims, plays and commits one challenge; `played_one` is false when none could be claimed.
-status play_one(hill_db& db, unsigned threads, bool& played_one)
+// With `slurm` its pairings are played there, else here on `threads` threads.
+status play_one(hill_db& db, unsigned threads, const slurm_setup* slurm, bool& played_one)
 {
     claimed_challenge challenge;
     status st = hill_claim(db, hill_this_worker(), played_one, challenge);
@@ -46,7 +61,13 @@ status play_one(hill_db& db, unsigned threads, bool& played_one)
         return st;
     }
     played_challenge played;
-    if (status play = hill_play(challenge, threads, played); !play.ok()) {
+    if (slurm != nullptr) {
+        // A cluster that fails is not the challenge's fault: it stays claimed, and goes back to
+        // the queue once this process has ended.
+        if (status play = slurm_play(challenge, *slurm, played); !play.ok()) {
+            return play;
+        }
+    } else if (status play = hill_play(challenge, threads, played); !play.ok()) {
         // The challenge could not be played at all: it fails rather than return to the queue for ever.
         played = played_challenge{};
         played.failed = true;
@@ -68,9 +89,16 @@ void pause_a_little()
 
 int run_queue(hill_db& db, const hill_command& command)
 {
+    slurm_setup slurm;
+    slurm.shards = command.shards;
+    slurm.trace_battle = trace_battle_command();
+    if (const char* sbatch = std::getenv("SBATCH"); sbatch != nullptr && *sbatch != 0) {
+        slurm.sbatch = sbatch;
+    }
+    slurm.work_dir = command.words[0] + ".slurm";
     for (;;) {
         bool played_one = false;
-        if (status st = play_one(db, command.threads, played_one); !st.ok()) {
+        if (status st = play_one(db, command.threads, command.slurm ? &slurm : nullptr, played_one); !st.ok()) {
             return report_failure(PROGRAM, st);
         }
         if (played_one) {
@@ -132,7 +160,7 @@ int submit(hill_db& db, const hill_command& command)
             return finish_standard_output(PROGRAM) ? 0 : 1;
         }
         bool played_one = false;
-        if (status st = play_one(db, command.threads, played_one); !st.ok()) {
+        if (status st = play_one(db, command.threads, nullptr, played_one); !st.ok()) {
             return report_failure(PROGRAM, st);
         }
         if (!played_one) {

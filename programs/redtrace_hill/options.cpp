@@ -21,6 +21,7 @@ const command_text REDTRACE_HILL_TEXT = {
         "  submit DB HILL --player NAME [--wait] WARRIOR.red\n"
         "                                 queue a challenge (--wait: until it is played)\n"
         "  run DB [--once] [--threads N]  play queued challenges, oldest first, until none is left\n"
+        "  run DB --slurm [--shards M]    the same, each challenge's pairings as a Slurm job array\n"
         "  standings DB HILL [--json]     the warriors on the hill, ranked\n"
         "  history DB HILL [--json]       the hill's challenges in the order played\n"
         "  backup DB FILE                 copy the database while it is in use\n",
@@ -72,6 +73,10 @@ constexpr option_row<command> TABLE[] = {
     {{"--wait", 0, value_kind::none, "", 0, 0, "submit: play the queue until the challenge is played"},
      store_true<&command::wait>},
     {{"--once", 0, value_kind::none, "", 0, 0, "run: play one challenge at most"}, store_true<&command::once>},
+    {{"--slurm", 0, value_kind::none, "", 0, 0, "run: play each challenge's pairings as a Slurm job array"},
+     store_true<&command::slurm>},
+    {{"--shards", 0, value_kind::number, "M", 1, 10000, "run --slurm: tasks of each job array (1)"},
+     store_number<&command::shards>},
     {{"--threads", 0, value_kind::number, "N", 1, 1024, "run, submit --wait: pairings played at once (all cores)"},
      store_number<&command::threads>},
     {{"--json", 0, value_kind::none, "", 0, 0, "standings, history: print one JSON object"},
@@ -95,7 +100,7 @@ const std::vector<action_rule>& action_rules()
           "--min-distance", "--pspace-size"}},
         {"player", 2, "DB NAME", {}},
         {"submit", 3, "DB HILL WARRIOR", {"--player", "--wait", "--threads"}},
-        {"run", 1, "DB", {"--once", "--threads"}},
+        {"run", 1, "DB", {"--once", "--threads", "--slurm", "--shards"}},
         {"standings", 2, "DB HILL", {"--json"}},
         {"history", 2, "DB HILL", {"--json"}},
         {"backup", 2, "DB FILE", {}},
@@ -156,6 +161,9 @@ int parse_hill_command(int argc, char** argv, hill_command& record)
         if (word.empty()) {
             return usage_error(PROGRAM, record.action + ": an operand is empty", usage);
         }
+    }
+    if (record.shards != 1 && !record.slurm) {
+        return usage_error(PROGRAM, "--shards goes with --slurm", usage);
     }
     if (record.action == "submit" && record.player.empty()) {
         return usage_error(PROGRAM, "submit needs --player NAME", usage);

@@ -21,6 +21,8 @@ struct hill_command : battle_setup {
     std::string player;
     bool wait = false;
     bool once = false;
+    bool slurm = false;          // run: each challenge's pairings as a Slurm job array
+    std::uint64_t shards = 1;    // with --slurm: the array's tasks
     bool json = false;
     unsigned threads = 1;
     bool help = false;
