@@ -228,14 +228,13 @@ def kill_test(args, work):
     reference = copies["reference"]
     reference("run")
 
-    # While playing: the third challenge plays (150 rounds against two warriors).
+    # While playing: a challenge with opponents plays (150 rounds against each).
     hill = copies["playing"]
     worker = subprocess.Popen([args.hill, "run", hill.db], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    wait_for(lambda: statuses(hill)[2:3] == ["playing"], 60, "the third challenge playing")
-    time.sleep(0.1)
+    wait_for(lambda: "playing" in statuses(hill)[1:], 60, "a challenge with opponents playing")
     worker.send_signal(signal.SIGKILL)
     worker.communicate()
-    check(statuses(hill)[2] == "playing", "killed while the third challenge plays")
+    check("playing" in statuses(hill)[1:], "killed while a challenge plays: %r" % statuses(hill))
     hill("run")
     finished_like(reference, hill, "killed while playing")
 
