@@ -46,7 +46,7 @@ std::string battle_set_position(battle_setup& setup, const option_value& value)
     return {};
 }
 
-std::string finish_battle_setup(battle_setup& setup, std::span<const char* const> operands, bool traced)
+void finish_battle_parameters(battle_setup& setup)
 {
     battle_parameters& p = setup.parameters;
     if (setup.preset != nullptr) {
@@ -58,6 +58,12 @@ std::string finish_battle_setup(battle_setup& setup, std::span<const char* const
     if (!setup.pspace_given) {
         p.pspace_size = effective_pspace_size(p);
     }
+}
+
+std::string finish_battle_setup(battle_setup& setup, std::span<const char* const> operands, bool traced)
+{
+    battle_parameters& p = setup.parameters;
+    finish_battle_parameters(setup);
     if (!setup.challenger_files.empty() && operands.empty()) {
         return "at least one opponent is needed";
     }

@@ -39,6 +39,10 @@ std::string battle_add_challenger(battle_setup& setup, const option_value& value
 std::string battle_set_pspace_size(battle_setup& setup, const option_value& value);
 std::string battle_set_position(battle_setup& setup, const option_value& value);
 
+// After the whole line is read: the preset for the parameters not given, then the min distance
+// and P-space size that follow the others (no check).
+void finish_battle_parameters(battle_setup& setup);
+
 // After the whole line is read: the preset for the parameters not given, the min distance and
 // P-space size that follow the others, the warrior files (challengers first, then `operands`)
 // and check_battle_parameters (traced when `traced`). Returns the usage error, or "".

@@ -9,6 +9,7 @@
 
 #include "common/version.h"
 #include "programs/support/man_page.h"
+#include "programs/redtrace_hill/options.h"
 #include "programs/trace_battle/options.h"
 #include "programs/trace_merge/options.h"
 #include "programs/trace_replay/options.h"
@@ -39,6 +40,7 @@ const documented_command COMMANDS[] = {
     {&TRACE_REPLAY_TEXT, trace_replay_option_docs},
     {&WARRIOR_ASM_TEXT, warrior_asm_option_docs},
     {&WARRIOR_LIST_TEXT, warrior_list_option_docs},
+    {&REDTRACE_HILL_TEXT, redtrace_hill_option_docs},
 };
 
 const documented_command* find_command(std::string_view name)

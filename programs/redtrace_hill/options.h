@@ -1,0 +1,38 @@
+// The command line of redtrace-hill: its actions, options, defaults and checks.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "hill/hill_store.h"
+#include "programs/battle_setup/battle_options.h"
+#include "programs/support/option_table.h"
+
+namespace redtrace {
+
+extern const command_text REDTRACE_HILL_TEXT;
+
+struct hill_command : battle_setup {
+    std::string action;               // create, player, submit, run, standings, history or backup
+    std::vector<std::string> words;   // the operands after the action: DB first
+    std::int64_t size = HILL_DEFAULT_SIZE;
+    bool open = false;
+    std::string player;
+    bool wait = false;
+    bool once = false;
+    bool slurm = false;          // run: each challenge's pairings as a Slurm job array
+    std::uint64_t shards = 1;    // with --slurm: the array's tasks
+    bool json = false;
+    unsigned threads = 1;
+    bool help = false;
+    bool version = false;
+};
+
+std::vector<option_doc> redtrace_hill_option_docs();
+
+// Parses argv into `command`. Returns 0 to go on, or the exit status after printing: 0 for
+// --help (usage on standard output) and --version, 2 after a usage error (on standard error).
+int parse_hill_command(int argc, char** argv, hill_command& command);
+
+}  // namespace redtrace
