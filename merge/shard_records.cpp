@@ -12,7 +12,7 @@ namespace {
 
 run_shard shard_of(const run_record& record)
 {
-    return record.has_shard ? record.shard : run_shard{};
+    return run_shape_of(record).shard;
 }
 
 status mismatch(const std::string& name, const std::string& what)
@@ -176,7 +176,7 @@ run_record merge_run_records(std::span<const run_record> records, std::span<cons
     }
     // Pairing p of the whole run is pairing p / M of shard p mod M.
     for (std::uint64_t p = 0; p < total; ++p) {
-        const run_pairing& r = records[by_index[p % count]].pairings[p / count];
+        const run_pairing& r = records[by_index[shard_of_pairing(p, count)]].pairings[p / count];
         merged.pairings.push_back(r);
         run_warrior& a = merged.warriors[r.a];
         run_warrior& b = merged.warriors[r.b];

@@ -5,6 +5,18 @@
 
 namespace redtrace {
 
+run_shape run_shape_of(const run_record& record)
+{
+    run_shape shape;
+    shape.warriors = static_cast<std::uint32_t>(record.warriors.size());
+    shape.challengers = record.challengers;
+    shape.rounds = static_cast<std::uint64_t>(record.parameters.rounds);
+    if (record.has_shard) {
+        shape.shard = record.shard;
+    }
+    return shape;
+}
+
 std::string format_run_record(const run_record& record)
 {
     const battle_parameters& p = record.parameters;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "battle/battle_parameters.h"
+#include "common/run_shape.h"
 #include "common/status.h"
 
 namespace redtrace {
@@ -50,12 +51,6 @@ struct run_pairing {
     std::uint64_t ties = 0;
 };
 
-// A part of a run: the pairings whose play-order number p has p mod count = index.
-struct run_shard {
-    std::uint64_t index = 0;
-    std::uint64_t count = 1;
-};
-
 struct run_record {
     bool has_files = false;    // battle.json: `run`, and each warrior's `trace` and `sha256`
     std::string run;           // the run's identifier (lower-case hex SHA-256)
@@ -70,6 +65,10 @@ struct run_record {
     std::vector<run_pairing> pairings;   // in play order
     std::uint64_t executed = 0;          // instructions executed in all rounds
 };
+
+// The shape of the recorded run: its warriors, challengers, rounds and shard (a record without
+// a shard is the one shard of 1).
+run_shape run_shape_of(const run_record& record);
 
 // The record as one line of JSON and a line feed. Without has_files, `run`, `trace` and
 // `sha256` are left out (trace-battle --json prints that form). A warrior's `start` and
@@ -86,8 +85,9 @@ std::string format_run_record(const run_record& record);
 // unspecified on failure.
 status parse_run_record(std::string_view text, run_record& out);
 
-// parse_run_record of the file at `path`, its messages prefixed with the path; a file that
-// cannot be read fails with error_code::run_record_unreadable.
+// parse_run_record of the file at `path`, its messages prefixed with the path. The file must be
+// a regular file, not a symbolic link, of at most RUN_RECORD_MAX_BYTES (runrecord/run_folder.h);
+// otherwise, or when it cannot be read, fails with error_code::run_record_unreadable.
 status read_run_record(const std::string& path, run_record& out);
 
 // The SHA-256 (hex) of a canonical text of the parameters, the seed, the mode (source or load

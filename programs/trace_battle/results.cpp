@@ -107,7 +107,7 @@ run_record results_record(const battle_command& command, std::span<const redcode
     record.has_out = command.has_out;
     record.out = command.out_dir;
     record.has_shard = command.has_shard;
-    record.shard = {command.shard_index, command.shard_count};
+    record.shard = command.shard;
     for (std::size_t k = 0; k < command.warrior_files.size(); ++k) {
         const warrior_totals& t = result.totals[k];
         run_warrior& w = record.warriors.emplace_back();

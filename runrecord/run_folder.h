@@ -1,0 +1,31 @@
+// A run's folder (trace-battle --out, trace-merge OUT): its record and the traces it names, each a regular file inside it; the one reader every command uses.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/status.h"
+#include "runrecord/run_record.h"
+
+namespace redtrace {
+
+// The largest record read. A record grows by a few hundred bytes a warrior and by a line of its
+// listing per instruction: 64 MiB holds tens of thousands of warriors, and keeps a crafted or
+// endless file (a link to a device) from costing more than that.
+inline constexpr std::uint64_t RUN_RECORD_MAX_BYTES = std::uint64_t{64} << 20;
+
+struct run_folder {
+    std::string record_path;               // FOLDER/battle.json
+    run_record record;
+    std::vector<std::string> trace_paths;  // by warrior index: FOLDER/TRACE
+};
+
+// Reads FOLDER/battle.json (read_run_record) and checks that the record names its traces
+// (run_record_bad: "names no trace files"), each under its own name (run_record_bad), and that
+// each is a regular file in the folder: a missing trace fails with trace_cannot_open, a symbolic
+// link or anything but a regular file (a FIFO, a device) with run_record_bad, the message naming
+// the file, the warrior's member and the record. Nothing but the record is read.
+status read_run_folder(const std::string& folder, run_folder& out);
+
+}  // namespace redtrace
