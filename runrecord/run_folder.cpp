@@ -10,7 +10,7 @@
 
 namespace redtrace {
 
-status read_run_folder(const std::string& folder, run_folder& out)
+status read_run_folder(const std::string& folder, run_folder& out, folder_traces traces)
 {
     out.record_path = (std::filesystem::path(folder) / RUN_RECORD_NAME).string();
     out.trace_paths.clear();
@@ -39,6 +39,10 @@ status read_run_folder(const std::string& folder, run_folder& out)
         // link itself, so nothing outside the folder is looked at.
         std::string path = (std::filesystem::path(folder) / out.record.warriors[w].trace).string();
         const std::string named = " (named by " + out.record_path + " as warriors[" + std::to_string(w) + "].trace)";
+        if (traces == folder_traces::unread) {
+            out.trace_paths.push_back(std::move(path));
+            continue;
+        }
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0) {
             if (errno == ENOENT) {

@@ -21,11 +21,15 @@ struct run_folder {
     std::vector<std::string> trace_paths;  // by warrior index: FOLDER/TRACE
 };
 
+// Whether the caller reads the traces (trace-stats, trace-merge) or only the record (trace-replay).
+enum class folder_traces : bool { read, unread };
+
 // Reads FOLDER/battle.json (read_run_record) and checks that the record names its traces
-// (run_record_bad: "names no trace files"), each under its own name (run_record_bad), and that
-// each is a regular file in the folder: a missing trace fails with trace_cannot_open, a symbolic
-// link or anything but a regular file (a FIFO, a device) with run_record_bad, the message naming
-// the file, the warrior's member and the record. Nothing but the record is read.
-status read_run_folder(const std::string& folder, run_folder& out);
+// (run_record_bad: "names no trace files"), each under its own name (run_record_bad), and, when
+// they are to be read, that each is a regular file in the folder: a missing trace fails with
+// trace_cannot_open, a symbolic link or anything but a regular file (a FIFO, a device) with
+// run_record_bad, the message naming the file, the warrior's member and the record. Nothing but
+// the record is read.
+status read_run_folder(const std::string& folder, run_folder& out, folder_traces traces = folder_traces::read);
 
 }  // namespace redtrace

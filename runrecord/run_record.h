@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "battle/battle_parameters.h"
+#include "battle/warrior_profile.h"
 #include "common/run_shape.h"
 #include "common/status.h"
 
@@ -29,18 +30,14 @@ struct run_warrior {
     std::string name;    // its ;name, else its file stem
     bool has_author = false;
     std::string author;  // its ;author
-    std::uint64_t wins = 0;
-    std::uint64_t losses = 0;
-    std::uint64_t ties = 0;
-    std::uint64_t score = 0;  // 3 x wins + ties
+    warrior_totals totals;  // over the run's pairings
     std::string trace;   // the trace file's name in the folder (battle.json only)
     std::string sha256;  // of the warrior file's bytes, lower-case hex (battle.json only)
     bool has_listing = false;             // `start` and `listing` (battle.json; --json with --profile)
     std::uint32_t start = 0;              // index of its first instruction to execute
     std::vector<run_instruction> listing; // its instructions in order
     bool has_profile = false;             // `profile` (battle.json; --json with --profile)
-    std::vector<std::uint64_t> own;       // instructions it executed at each offset of its code, all rounds
-    std::uint64_t elsewhere = 0;          // instructions it executed anywhere else
+    warrior_profile profile;              // where it executed, all rounds
 };
 
 struct run_pairing {

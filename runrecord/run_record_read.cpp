@@ -182,14 +182,14 @@ bool read_listing_and_profile(record_check& check, const json_value& item, const
         return check.fail(at + ".own", w.has_listing ? "not one count per instruction of the listing"
                                                      : "not 1 to " + std::to_string(LARGEST_CORE_SIZE) + " counts");
     }
-    w.own.resize(own->items.size());
+    w.profile.own.resize(own->items.size());
     for (std::size_t i = 0; i < own->items.size(); ++i) {
-        if (own->items[i].kind != json_kind::number || !json_unsigned(own->items[i], w.own[i])) {
+        if (own->items[i].kind != json_kind::number || !json_unsigned(own->items[i], w.profile.own[i])) {
             return check.fail(at + ".own[" + std::to_string(i) + "]", "not a whole number from 0 to " +
                                                                            std::to_string(LARGEST_COUNT));
         }
     }
-    return need_integer(check, *profile, at, "elsewhere", LARGEST_COUNT, w.elsewhere);
+    return need_integer(check, *profile, at, "elsewhere", LARGEST_COUNT, w.profile.elsewhere);
 }
 
 bool read_warrior(record_check& check, const json_value& item, const std::string& where, bool has_files,
@@ -206,10 +206,10 @@ bool read_warrior(record_check& check, const json_value& item, const std::string
     if (w.has_author && !need_string(check, item, where, "author", w.author)) {
         return false;
     }
-    bool ok = need_integer(check, item, where, "wins", LARGEST_COUNT, w.wins) &&
-              need_integer(check, item, where, "losses", LARGEST_COUNT, w.losses) &&
-              need_integer(check, item, where, "ties", LARGEST_COUNT, w.ties) &&
-              need_integer(check, item, where, "score", LARGEST_COUNT, w.score);
+    bool ok = need_integer(check, item, where, "wins", LARGEST_COUNT, w.totals.wins) &&
+              need_integer(check, item, where, "losses", LARGEST_COUNT, w.totals.losses) &&
+              need_integer(check, item, where, "ties", LARGEST_COUNT, w.totals.ties) &&
+              need_integer(check, item, where, "score", LARGEST_COUNT, w.totals.score);
     if (!ok || !read_listing_and_profile(check, item, where, w) || !has_files) {
         return ok && check.error.empty();
     }

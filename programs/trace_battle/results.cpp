@@ -115,10 +115,7 @@ run_record results_record(const battle_command& command, std::span<const redcode
         w.name = warrior_name(warriors[k], command.warrior_files[k]);
         w.has_author = !warriors[k].author.empty();
         w.author = warriors[k].author;
-        w.wins = t.wins;
-        w.losses = t.losses;
-        w.ties = t.ties;
-        w.score = t.score;
+        w.totals = t;
     }
     for (const pairing_result& r : result.pairings) {
         record.pairings.push_back({r.a, r.b, r.wins_a, r.wins_b, r.ties});
@@ -147,8 +144,7 @@ void add_listings_and_profiles(run_record& record, std::span<const redcode_warri
         }
         if (k < result.profiles.size()) {
             w.has_profile = true;
-            w.own = result.profiles[k].own;
-            w.elsewhere = result.profiles[k].elsewhere;
+            w.profile = result.profiles[k];
         }
     }
 }

@@ -21,7 +21,7 @@ redtrace::status read_run_setup(redtrace::replay_command& command, redtrace::run
 {
     using namespace redtrace;
     run_folder folder;
-    status st = read_run_folder(command.run_dir, folder);
+    status st = read_run_folder(command.run_dir, folder, folder_traces::unread);
     if (!st.ok()) {
         return st;
     }

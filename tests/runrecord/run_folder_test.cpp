@@ -77,6 +77,12 @@ TEST_F(RunFolder, WholeFolderGivesItsTracesByWarrior)
     EXPECT_EQ(folder.record_path, run_path(RUN_RECORD_NAME));
     ASSERT_EQ(folder.trace_paths.size(), 3u);
     EXPECT_EQ(folder.trace_paths[2], run_path("2-w.trc"));
+    // A reader of the record alone does not look for the traces.
+    fs::remove(run_path("1-w.trc"));
+    EXPECT_FALSE(read_run_folder(path("run"), folder).ok());
+    st = read_run_folder(path("run"), folder, folder_traces::unread);
+    ASSERT_TRUE(st.ok()) << st.message;
+    EXPECT_EQ(folder.trace_paths[1], run_path("1-w.trc"));
 }
 
 TEST_F(RunFolder, WhatIsNotARegularFileInTheFolderIsRefused)

@@ -33,8 +33,8 @@ run_record sample_record()
         w.name = names[k];
         w.has_author = k == 1;
         w.author = "A. Author";
-        w.wins = k;
-        w.score = 3 * k;
+        w.totals.wins = k;
+        w.totals.score = 3 * k;
         w.trace = traces[k];
         w.sha256 = std::string(64, static_cast<char>('a' + k));
     }
@@ -172,13 +172,13 @@ run_record profiled_record()
     source.start = 1;
     source.listing = {{"SPL.B $2, $0", true, 4, "start  spl 2 ; <b>\"x\""}, {"MOV.I $0, $1", true, 7, "\tmov 0, 1"}};
     source.has_profile = true;
-    source.own = {3, UINT64_MAX - 3};
-    source.elsewhere = 12;
+    source.profile.own = {3, UINT64_MAX - 3};
+    source.profile.elsewhere = 12;
     run_warrior& loaded = r.warriors[1];
     loaded.has_listing = true;
     loaded.listing = {{"DAT.F #0, #0", false, 0, ""}};
     loaded.has_profile = true;
-    loaded.own = {0};
+    loaded.profile.own = {0};
     return r;
 }
 
