@@ -6,7 +6,7 @@
 #include <numeric>
 #include <vector>
 
-#include "assembler/load_file_form.h"
+#include "common/load_file_text.h"
 
 namespace redtrace {
 
@@ -135,7 +135,7 @@ void add_listings_and_profiles(run_record& record, std::span<const redcode_warri
         w.listing.clear();
         for (std::size_t i = 0; i < played.code.size(); ++i) {
             run_instruction& line = w.listing.emplace_back();
-            line.text = format_load_file_instruction(played.code[i], core_size);
+            append_load_file_instruction(line.text, played.code[i], static_cast<std::uint32_t>(core_size));
             if (i < played.lines.size()) {
                 line.has_source = true;
                 line.line = played.lines[i].number;
