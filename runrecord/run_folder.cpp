@@ -1,14 +1,60 @@
 // A run's folder: its record and the traces it names, none of them followed out of the folder.
 #include "runrecord/run_folder.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <map>
 
+#include "tracefile/trace_format.h"
+
 namespace redtrace {
+
+namespace {
+
+// Opens the trace without following a link and without waiting on a FIFO, and checks on the
+// descriptor that it is a regular file whose header gives it to warrior `w`, so that the readers
+// after this one (which size their work by the number of warriors) start only on a folder whose
+// traces belong together. A file too short for a header is left to the trace reader's message.
+status check_trace(const std::string& path, std::size_t w, const std::string& named, const std::string& record_path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT) {
+            return status_error(error_code::trace_cannot_open, path + ": no such trace file" + named);
+        }
+        if (error == ELOOP) {
+            return status_error(error_code::run_record_bad,
+                                path + ": a symbolic link, not a trace file in the run's folder" + named);
+        }
+        return status_error(error_code::trace_cannot_open, "cannot read " + path + ": " + std::strerror(error) + named);
+    }
+    struct stat st {};
+    status result;
+    unsigned char header[TRACE_FIELD_SIZE];
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        result = status_error(error_code::run_record_bad, path + ": not a regular file" + named);
+    } else if (::pread(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header)) {
+        std::uint32_t index = 0;
+        for (std::size_t k = sizeof header; k-- > 0;) {  // warrior_index, little-endian
+            index = (index << 8) | header[k];
+        }
+        if (index != w) {
+            result = status_error(error_code::run_record_bad, path + ": carries warrior index " +
+                                                                  std::to_string(index) + ", but " + record_path +
+                                                                  " gives it to warrior " + std::to_string(w));
+        }
+    }
+    ::close(fd);
+    return result;
+}
+
+}  // namespace
 
 status read_run_folder(const std::string& folder, run_folder& out, folder_traces traces)
 {
@@ -43,20 +89,8 @@ status read_run_folder(const std::string& folder, run_folder& out, folder_traces
             out.trace_paths.push_back(std::move(path));
             continue;
         }
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0) {
-            if (errno == ENOENT) {
-                return status_error(error_code::trace_cannot_open, path + ": no such trace file" + named);
-            }
-            return status_error(error_code::trace_cannot_open,
-                                "cannot read " + path + ": " + std::strerror(errno) + named);
-        }
-        if (S_ISLNK(st.st_mode)) {
-            return status_error(error_code::run_record_bad,
-                                path + ": a symbolic link, not a trace file in the run's folder" + named);
-        }
-        if (!S_ISREG(st.st_mode)) {
-            return status_error(error_code::run_record_bad, path + ": not a regular file" + named);
+        if (status checked = check_trace(path, w, named, out.record_path); !checked.ok()) {
+            return checked;
         }
         out.trace_paths.push_back(std::move(path));
     }

@@ -28,8 +28,9 @@ enum class folder_traces : bool { read, unread };
 // (run_record_bad: "names no trace files"), each under its own name (run_record_bad), and, when
 // they are to be read, that each is a regular file in the folder: a missing trace fails with
 // trace_cannot_open, a symbolic link or anything but a regular file (a FIFO, a device) with
-// run_record_bad, the message naming the file, the warrior's member and the record. Nothing but
-// the record is read.
+// run_record_bad, the message naming the file, the warrior's member and the record; a trace whose
+// header gives it to another warrior fails with run_record_bad ("carries warrior index"). Of the
+// traces nothing but their headers is read.
 status read_run_folder(const std::string& folder, run_folder& out, folder_traces traces = folder_traces::read);
 
 }  // namespace redtrace

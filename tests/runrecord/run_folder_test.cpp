@@ -59,8 +59,8 @@ public:
     void make_folder(const run_record& record) const
     {
         write(run_path(RUN_RECORD_NAME), format_run_record(record));
-        for (const run_warrior& w : record.warriors) {
-            write(run_path(w.trace), "trace");
+        for (std::size_t k = 0; k < record.warriors.size(); ++k) {
+            write(run_path(record.warriors[k].trace), std::string(1, static_cast<char>(k)) + std::string(3, '\0'));
         }
     }
 
@@ -145,6 +145,11 @@ TEST_F(RunFolder, WhatIsNotARegularFileInTheFolderIsRefused)
         {"the record over the size cap",
          [](RunFolder& t) { fs::resize_file(t.run_path(RUN_RECORD_NAME), RUN_RECORD_MAX_BYTES + 1); },
          error_code::run_record_unreadable, "cannot read RUN/battle.json: larger than 64 MiB, the largest record read"},
+        {"a trace of another warrior",
+         [](RunFolder& t) {
+             t.write(t.run_path("2-w.trc"), std::string("\x01\x00\x00\x00", 4));
+         },
+         error_code::run_record_bad, "RUN/2-w.trc: carries warrior index 1, but RUN/battle.json gives it to warrior 2"},
         {"two warriors naming one trace",
          [](RunFolder& t) {
              run_record r = folder_record();
