@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "common/names.h"
+#include "common/load_file_text.h"
 
 namespace redtrace {
 
@@ -19,12 +19,6 @@ std::string one_line(const std::string& text)
         }
     }
     return line;
-}
-
-std::string signed_value(std::uint16_t value, std::int64_t core_size)
-{
-    const std::int64_t v = value;
-    return std::to_string(v > core_size / 2 ? v - core_size : v);
 }
 
 }  // namespace
@@ -43,24 +37,10 @@ std::string format_load_file(const redcode_warrior& w, std::int64_t core_size)
         text += "PIN " + std::to_string(w.pin) + "\n";
     }
     for (const instruction& cell : w.code) {
-        text += format_load_file_instruction(cell, core_size);
+        append_load_file_instruction(text, cell, static_cast<std::uint32_t>(core_size));
         text += '\n';
     }
     text += "END\n";
-    return text;
-}
-
-std::string format_load_file_instruction(const instruction& cell, std::int64_t core_size)
-{
-    std::string text(opcode_names[word_opcode(cell.word)]);
-    text += '.';
-    text += modifier_names[word_modifier(cell.word)];
-    text += ' ';
-    text += mode_chars[word_a_mode(cell.word)];
-    text += signed_value(cell.a_value, core_size);
-    text += ", ";
-    text += mode_chars[word_b_mode(cell.word)];
-    text += signed_value(cell.b_value, core_size);
     return text;
 }
 

@@ -8,10 +8,10 @@
 
 #include "battle/battle_warrior.h"
 #include "battle/execute.h"
-#include "battle/pairing_result.h"
+#include "common/pairing_result.h"
 #include "battle/random.h"
 #include "battle/round.h"
-#include "battle/warrior_profile.h"
+#include "common/warrior_profile.h"
 #include "common/battle_parameters.h"
 
 namespace redtrace {

@@ -183,9 +183,9 @@ status run_tournament(std::span<const redcode_warrior> warriors, const battle_pa
     if (!st.ok()) {
         return st;
     }
-    if (options.shard_count == 0 || options.shard_index >= options.shard_count) {
-        return status_error(error_code::bad_parameters, "shard " + std::to_string(options.shard_index) + "/" +
-                                                            std::to_string(options.shard_count) +
+    if (options.shard.count == 0 || options.shard.index >= options.shard.count) {
+        return status_error(error_code::bad_parameters, "shard " + std::to_string(options.shard.index) + "/" +
+                                                            std::to_string(options.shard.count) +
                                                             ": the index must be below the count");
     }
     shared_state s;
@@ -197,7 +197,7 @@ status run_tournament(std::span<const redcode_warrior> warriors, const battle_pa
     const auto n = static_cast<std::uint32_t>(warriors.size());
     std::uint64_t number = 0;
     for (const auto& pair : tournament_pairings(n, options.challengers)) {
-        if (number % options.shard_count == options.shard_index) {
+        if (pairing_in_shard(number, options.shard)) {
             s.pairs.push_back(pair);
             s.numbers.push_back(number);
         }
@@ -250,12 +250,7 @@ status run_tournament(std::span<const redcode_warrior> warriors, const battle_pa
         const pairing_result& r = taken.result;
         out.pairings.push_back(r);
         out.executed += r.executed;
-        out.totals[r.a].wins += r.wins_a;
-        out.totals[r.a].losses += r.wins_b;
-        out.totals[r.a].ties += r.ties;
-        out.totals[r.b].wins += r.wins_b;
-        out.totals[r.b].losses += r.wins_a;
-        out.totals[r.b].ties += r.ties;
+        add_pairing_totals(out.totals[r.a], out.totals[r.b], r.wins_a, r.wins_b, r.ties);
         if (options.profile) {
             add_profile(out.profiles[r.a], taken.profiles[0]);
             add_profile(out.profiles[r.b], taken.profiles[1]);
@@ -267,9 +262,6 @@ status run_tournament(std::span<const redcode_warrior> warriors, const battle_pa
     s.stop.store(true);
     for (std::thread& t : threads) {
         t.join();
-    }
-    for (warrior_totals& t : out.totals) {
-        t.score = 3 * t.wins + t.ties;
     }
     if (on_progress && failure.ok()) {
         on_progress(s.pairs.size(), s.rounds_done.load());

@@ -8,19 +8,13 @@
 #include <vector>
 
 #include "battle/battle_warrior.h"
-#include "battle/pairing_result.h"
-#include "battle/warrior_profile.h"
+#include "common/pairing_result.h"
+#include "common/warrior_profile.h"
 #include "common/battle_parameters.h"
+#include "common/run_shape.h"
 #include "common/status.h"
 
 namespace redtrace {
-
-struct warrior_totals {
-    std::uint64_t wins = 0;
-    std::uint64_t losses = 0;
-    std::uint64_t ties = 0;
-    std::uint64_t score = 0;  // 3 x wins + ties
-};
 
 struct tournament_result {
     std::vector<pairing_result> pairings;  // in play order: (0,1), (0,2), ..., (1,2), ... (see below)
@@ -34,10 +28,9 @@ struct tournament_options {
     bool traced = false;   // encode every round's codes as trace records for the sink
     bool round_records = false;   // hand the sink one round_record per round
     std::uint32_t challengers = 0;  // when not 0: warriors 0 .. challengers - 1 play only the others
-    // A shard of the run: only the pairings whose play-order number p has
-    // p mod shard_count = shard_index are played, each exactly as in the whole run.
-    std::uint64_t shard_index = 0;
-    std::uint64_t shard_count = 1;
+    // A shard of the run: only its pairings (pairing_in_shard) are played, each exactly as in
+    // the whole run.
+    run_shard shard;
     bool profile = false;  // count where each warrior executes (tournament_result::profiles)
 };
 
@@ -64,7 +57,7 @@ bool warriors_meet(std::uint64_t challengers, std::uint32_t x, std::uint32_t y);
 // The play-order number of the pairing of x and y, which must meet (in either order).
 std::uint64_t pairing_number(std::uint64_t warriors, std::uint64_t challengers, std::uint32_t x, std::uint32_t y);
 
-// Number of the play-order numbers 0 .. pairings - 1 that are shard_index mod shard_count.
+// Number of the play-order numbers 0 .. pairings - 1 that are shard_index mod shard_count (pairing_in_shard).
 std::uint64_t shard_pairing_count(std::uint64_t pairings, std::uint64_t shard_index, std::uint64_t shard_count);
 
 // The pairings (a, b) of n warriors in play order: (i, j) for i < j in order of i then j; with
@@ -76,10 +69,10 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> tournament_pairings(std::ui
 // Checks the parameters and warriors (at least two), plays every pairing (i, j), i < j, in order
 // of i then j, and fills `out`. With c = options.challengers, it plays instead (i, j) for each
 // challenger i < c in order and each opponent j >= c in order (at least one of each). Pairing
-// numbers, hence placements, follow that play order. With a shard (options.shard_count > 1)
+// numbers, hence placements, follow that play order. With a shard (options.shard.count > 1)
 // only that shard's pairings are played, handed over and counted in `out` (each result's
 // `number` is its number in the whole run). Results and records do not depend on
-// options.threads. Error codes: bad_parameters (also a shard_index not below shard_count), bad_warrior (message prefixed with the warrior's index), too_few_warriors,
+// options.threads. Error codes: bad_parameters (also a shard index not below its count), bad_warrior (message prefixed with the warrior's index), too_few_warriors,
 // thread_start (a thread could not start), a trace encoder's code, or the sink's.
 status run_tournament(std::span<const redcode_warrior> warriors, const battle_parameters& p,
                       const tournament_options& options, const pairing_sink& on_pairing,

@@ -14,6 +14,7 @@ namespace {
 struct json_cursor {
     std::string_view text;
     std::size_t at = 0;
+    const json_member_filter* keep = nullptr;  // null: every member is kept
     std::string error;  // set by the first failure
     std::size_t error_at = 0;
 };
@@ -211,9 +212,11 @@ bool parse_number(json_cursor& c, std::string& out)
     return true;
 }
 
-bool parse_value(json_cursor& c, json_value& out, std::size_t depth);
+// `out` null: the value is read and checked but nothing of it is kept. `holder` names the member
+// whose value holds it ("" at the top; an array's items share the array's).
+bool parse_value(json_cursor& c, json_value* out, std::size_t depth, std::string_view holder);
 
-bool parse_array(json_cursor& c, json_value& out, std::size_t depth)
+bool parse_array(json_cursor& c, json_value* out, std::size_t depth, std::string_view holder)
 {
     ++c.at;
     skip_space(c);
@@ -222,7 +225,7 @@ bool parse_array(json_cursor& c, json_value& out, std::size_t depth)
         return true;
     }
     while (true) {
-        if (!parse_value(c, out.items.emplace_back(), depth)) {
+        if (!parse_value(c, out != nullptr ? &out->items.emplace_back() : nullptr, depth, holder)) {
             return false;
         }
         skip_space(c);
@@ -238,10 +241,12 @@ bool parse_array(json_cursor& c, json_value& out, std::size_t depth)
     }
 }
 
-bool parse_object(json_cursor& c, json_value& out, std::size_t depth)
+bool parse_object(json_cursor& c, json_value* out, std::size_t depth, std::string_view holder)
 {
     ++c.at;
-    std::set<std::string, std::less<>> seen;  // so that a repeat is found in log time, however many members
+    // So that a repeat is found in log time, however many members; the names of a skipped
+    // object are not kept at all.
+    std::set<std::string, std::less<>> seen;
     skip_space(c);
     if (c.at < c.text.size() && c.text[c.at] == '}') {
         ++c.at;
@@ -257,7 +262,7 @@ bool parse_object(json_cursor& c, json_value& out, std::size_t depth)
         if (!parse_string(c, name)) {
             return false;
         }
-        if (!seen.insert(name).second) {
+        if (out != nullptr && !seen.insert(name).second) {
             c.at = name_at;
             return fail(c, "the member \"" + valid_utf8(name) + "\" is given twice");
         }
@@ -266,8 +271,12 @@ bool parse_object(json_cursor& c, json_value& out, std::size_t depth)
             return fail(c, "expected : after a member name");
         }
         ++c.at;
-        out.names.push_back(std::move(name));
-        if (!parse_value(c, out.items.emplace_back(), depth)) {
+        json_value* member = nullptr;
+        if (out != nullptr && (c.keep == nullptr || (*c.keep)(holder, name))) {
+            out->names.push_back(name);
+            member = &out->items.emplace_back();
+        }
+        if (!parse_value(c, member, depth, name)) {
             return false;
         }
         skip_space(c);
@@ -283,8 +292,10 @@ bool parse_object(json_cursor& c, json_value& out, std::size_t depth)
     }
 }
 
-bool parse_value(json_cursor& c, json_value& out, std::size_t depth)
+bool parse_value(json_cursor& c, json_value* out, std::size_t depth, std::string_view holder)
 {
+    json_value skipped;  // what a skipped string or number is read into
+    json_value& value = out != nullptr ? *out : skipped;
     skip_space(c);
     if (c.at >= c.text.size()) {
         return fail(c, "the text ends where a value should be");
@@ -296,27 +307,27 @@ bool parse_value(json_cursor& c, json_value& out, std::size_t depth)
             return fail(c, "arrays and objects nested more than " + std::to_string(JSON_MAX_DEPTH) + " deep");
         }
         if (c.text[c.at] == '{') {
-            out.kind = json_kind::object;
-            return parse_object(c, out, depth + 1);
+            value.kind = json_kind::object;
+            return parse_object(c, out, depth + 1, holder);
         }
-        out.kind = json_kind::array;
-        return parse_array(c, out, depth + 1);
+        value.kind = json_kind::array;
+        return parse_array(c, out, depth + 1, holder);
     case '"':
-        out.kind = json_kind::string;
-        return parse_string(c, out.text);
+        value.kind = json_kind::string;
+        return parse_string(c, value.text);
     case 't':
-        out.kind = json_kind::boolean;
-        out.boolean = true;
+        value.kind = json_kind::boolean;
+        value.boolean = true;
         return literal(c, "true");
     case 'f':
-        out.kind = json_kind::boolean;
+        value.kind = json_kind::boolean;
         return literal(c, "false");
     case 'n':
-        out.kind = json_kind::null;
+        value.kind = json_kind::null;
         return literal(c, "null");
     default:
-        out.kind = json_kind::number;
-        return parse_number(c, out.text);
+        value.kind = json_kind::number;
+        return parse_number(c, value.text);
     }
 }
 
@@ -324,10 +335,16 @@ bool parse_value(json_cursor& c, json_value& out, std::size_t depth)
 
 status json_parse(std::string_view text, json_value& out)
 {
+    return json_parse(text, out, json_member_filter{});
+}
+
+status json_parse(std::string_view text, json_value& out, const json_member_filter& keep)
+{
     json_cursor c;
     c.text = text;
+    c.keep = keep ? &keep : nullptr;
     out = json_value{};
-    if (parse_value(c, out, 0)) {
+    if (parse_value(c, &out, 0, "")) {
         skip_space(c);
         if (c.at == c.text.size()) {
             return status_ok();

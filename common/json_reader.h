@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,15 @@ struct json_value {
 // Fails with error_code::json_syntax, the message "line L column C: what" (C counts bytes from
 // 1); `out` is left unspecified on failure.
 status json_parse(std::string_view text, json_value& out);
+
+// Whether a member is kept: `holder` is the name of the member whose value holds the object ("" for
+// the top value; the items of an array share their array's name), `name` the member's.
+using json_member_filter = std::function<bool(std::string_view holder, std::string_view name)>;
+
+// json_parse keeping only the members `keep` accepts: the others are read and checked as JSON
+// (but their own members' names not for repeats) and nothing of them is kept, so what the tree
+// costs is bounded by the members a reader knows.
+status json_parse(std::string_view text, json_value& out, const json_member_filter& keep);
 
 // The member `name` of an object, or null when `value` is not an object or has none.
 const json_value* json_member(const json_value& value, std::string_view name);

@@ -13,14 +13,13 @@
 #include "battle/tournament.h"
 #include "fuzz/captured_output.h"
 #include "merge/rounds_log_merge.h"
+#include "runrecord/rounds_log_format.h"
 #include "tracefile/record_framing.h"
 
 namespace {
 
 using redtrace::fuzz::captured_output;
 using redtrace::fuzz::fuzz_finding;
-
-constexpr std::string_view HEADER = "pairing,round,a,b,position,first,winner,executed_a,executed_b\n";
 
 void frame(std::span<const unsigned char> file)
 {
@@ -52,12 +51,12 @@ void frame(std::span<const unsigned char> file)
 void interleave(unsigned choice, std::string_view rest)
 {
     redtrace::run_shape shape;
-    shape.shard_count = 1 + (choice & 3);
+    shape.shard.count = 1 + (choice & 3);
     shape.rounds = 1 + ((choice >> 2) & 3);
     shape.warriors = 2 + ((choice >> 4) & 3);
     std::vector<std::string> texts;
     std::vector<std::string> names;
-    for (std::uint64_t k = 0; k < shape.shard_count; ++k) {
+    for (std::uint64_t k = 0; k < shape.shard.count; ++k) {
         const std::size_t end = rest.find('\0');
         texts.emplace_back(rest.substr(0, end));
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
@@ -66,7 +65,7 @@ void interleave(unsigned choice, std::string_view rest)
     std::vector<std::string_view> views(texts.begin(), texts.end());
     const std::uint64_t pairings = redtrace::pairing_count(shape.warriors);
     std::string merged;
-    redtrace::status st = redtrace::merge_rounds_log_texts(shape, pairings, HEADER, views, names,
+    redtrace::status st = redtrace::merge_rounds_log_texts(shape, pairings, views, names,
                                                            [&](std::span<const unsigned char> bytes) {
                                                                merged.append(reinterpret_cast<const char*>(bytes.data()),
                                                                              bytes.size());
@@ -81,7 +80,7 @@ void interleave(unsigned choice, std::string_view rest)
     }
     std::size_t given = 0;
     for (const std::string& text : texts) {
-        given += text.size() - HEADER.size();
+        given += text.size() - redtrace::ROUNDS_LOG_HEADER.size();
     }
     if (lines != pairings * shape.rounds || merged.size() != given) {
         fuzz_finding("a merged log without every line of the shards once", {});

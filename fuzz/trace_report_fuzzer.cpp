@@ -262,7 +262,7 @@ void check_reader(const std::vector<std::string>& paths, const std::vector<std::
         }
         if (reader.error) {
             captured_output printed = redtrace::fuzz::capture_output([&] {
-                redtrace::print_trace_failure(redtrace::scan_failure(i, *reader.error), paths[i].c_str());
+                redtrace::print_trace_failure(*reader.error, paths[i].c_str());
                 std::fflush(stdout);
             });
             if (command.status != 1 || printed.out != command.output.out || printed.err != command.output.err) {

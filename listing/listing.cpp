@@ -37,14 +37,6 @@ const char* modifier_text(unsigned modifier)
     return modifier < MODIFIER_COUNT ? LISTING_MODIFIERS[modifier].data() : UNKNOWN_MODIFIER;
 }
 
-// The operand as a signed offset: above half the core (rounded down) it counts back from core_size.
-std::int32_t shown_value(std::uint16_t value, std::uint32_t core_size)
-{
-    const std::uint32_t half = core_size / 2;
-    const std::uint32_t v = value;
-    return v > half ? static_cast<std::int32_t>(v - core_size) : static_cast<std::int32_t>(v);
-}
-
 }  // namespace
 
 void format_instruction(char* buffer, instruction cell, std::uint32_t core_size)
@@ -52,23 +44,8 @@ void format_instruction(char* buffer, instruction cell, std::uint32_t core_size)
     const unsigned opcode = word_opcode(cell.word);
     std::snprintf(buffer, INSTRUCTION_TEXT_SIZE, "%s.%s %c%5d , %c%5d",
                   opcode_text(opcode), modifier_text(word_modifier(cell.word)), mode_chars[word_a_mode(cell.word)],
-                  static_cast<int>(shown_value(cell.a_value, core_size)), mode_chars[word_b_mode(cell.word)],
-                  static_cast<int>(shown_value(cell.b_value, core_size)));
-}
-
-void append_load_file_instruction(std::string& out, instruction cell, std::uint32_t core_size)
-{
-    const unsigned opcode = word_opcode(cell.word);
-    const unsigned modifier = word_modifier(cell.word);
-    out += opcode < OPCODE_COUNT ? opcode_names[opcode] : std::string_view(UNKNOWN_OPCODE);
-    out += '.';
-    out += modifier < MODIFIER_COUNT ? modifier_names[modifier] : std::string_view(UNKNOWN_MODIFIER);
-    out += ' ';
-    out += mode_chars[word_a_mode(cell.word)];
-    out += std::to_string(shown_value(cell.a_value, core_size));
-    out += ", ";
-    out += mode_chars[word_b_mode(cell.word)];
-    out += std::to_string(shown_value(cell.b_value, core_size));
+                  static_cast<int>(signed_offset(cell.a_value, core_size)), mode_chars[word_b_mode(cell.word)],
+                  static_cast<int>(signed_offset(cell.b_value, core_size)));
 }
 
 void list_core(const instruction* core, std::int32_t from, std::int32_t to, std::int32_t core_size)

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/instruction.h"
+#include "common/load_file_text.h"  // the load-file text of an instruction, listed beside the core
 
 namespace redtrace {
 
@@ -15,11 +16,6 @@ constexpr unsigned INSTRUCTION_TEXT_SIZE = 35;  // longest format_instruction te
 // signed offset (a value above core_size / 2 is shown less core_size). Every word, whatever its
 // bits, has a text; the start flag does not change it. core_size must be positive.
 void format_instruction(char* buffer, instruction cell, std::uint32_t core_size);
-
-// Appends the load-file text of `cell` to `out`: "MOV.I $0, $-1", upper-case opcode and modifier,
-// each value a signed offset as format_instruction shows it; the line format_load_file writes
-// for an instruction. An opcode above STP shows as "???" and a modifier above I as "?".
-void append_load_file_instruction(std::string& out, instruction cell, std::uint32_t core_size);
 
 // Prints one line "%4d    <text>" per address a in [from, to) on standard output, showing the
 // cell at a modulo core_size, so a range may start below 0 and wrap past the end. Prints nothing

@@ -39,7 +39,7 @@ mapped_file::~mapped_file()
 status map_file(const std::string& path, mapped_file& out)
 {
     out = mapped_file{};
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         return status_error(error_code::merge_read, "cannot read " + path + ": " + std::strerror(errno));
     }

@@ -10,17 +10,15 @@
 
 namespace redtrace {
 
-// Reads each shard's rounds log (`shard_paths` by shard index), which must start with `header`
-// and then hold, for each pairing of its shard in play order, `shape.rounds` lines starting with
-// the pairing's number and a comma; hands `out` every line after the header in the whole run's
-// order (pairing p is in shard p mod M). Fails with merge_read or merge_mismatch naming the
-// file and line.
-// The same on logs already in memory (`texts`, named by `names` in messages).
-status merge_rounds_log_texts(const run_shape& shape, std::uint64_t pairings, std::string_view header,
-                              std::span<const std::string_view> texts, std::span<const std::string> names,
-                              const byte_sink& out);
+// Reads each shard's rounds log (`shard_paths` by shard index, runrecord/rounds_log_format.h),
+// which must hold, for each pairing of its shard in play order, `shape.rounds` lines and no
+// more; hands `out` every line after the header in the whole run's order (shard_of_pairing).
+// Fails with merge_read or merge_mismatch naming the file and line.
+status merge_rounds_logs(const run_shape& shape, std::uint64_t pairings, std::span<const std::string> shard_paths,
+                         const byte_sink& out);
 
-status merge_rounds_logs(const run_shape& shape, std::uint64_t pairings, std::string_view header,
-                         std::span<const std::string> shard_paths, const byte_sink& out);
+// The same on logs already in memory (`texts`, named by `names` in messages).
+status merge_rounds_log_texts(const run_shape& shape, std::uint64_t pairings, std::span<const std::string_view> texts,
+                              std::span<const std::string> names, const byte_sink& out);
 
 }  // namespace redtrace

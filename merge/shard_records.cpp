@@ -12,7 +12,7 @@ namespace {
 
 run_shard shard_of(const run_record& record)
 {
-    return record.has_shard ? record.shard : run_shard{};
+    return run_shape_of(record).shard;
 }
 
 status mismatch(const std::string& name, const std::string& what)
@@ -62,7 +62,7 @@ std::string other_run(const run_record& first, const run_record& record)
             return "another run (warrior " + std::to_string(k) + " is another file: its SHA-256 differs)";
         }
         // Profiles are summed cell by cell, so every shard must count the same cells.
-        if (w.has_profile != v.has_profile || w.own.size() != v.own.size()) {
+        if (w.has_profile != v.has_profile || w.profile.own.size() != v.profile.own.size()) {
             return "another run (warrior " + std::to_string(k) + "'s profile counts other cells)";
         }
     }
@@ -156,9 +156,9 @@ run_record merge_run_records(std::span<const run_record> records, std::span<cons
     merged.pairings.clear();
     merged.executed = 0;
     for (run_warrior& w : merged.warriors) {
-        w.wins = w.losses = w.ties = w.score = 0;
-        std::fill(w.own.begin(), w.own.end(), 0);
-        w.elsewhere = 0;
+        w.totals = warrior_totals{};
+        std::fill(w.profile.own.begin(), w.profile.own.end(), 0);
+        w.profile.elsewhere = 0;
     }
     const std::uint64_t count = by_index.size();
     std::uint64_t total = 0;
@@ -166,29 +166,15 @@ run_record merge_run_records(std::span<const run_record> records, std::span<cons
         total += records[index].pairings.size();
         merged.executed += records[index].executed;
         for (std::size_t k = 0; k < merged.warriors.size(); ++k) {
-            run_warrior& w = merged.warriors[k];
-            const run_warrior& part = records[index].warriors[k];
-            for (std::size_t offset = 0; offset < w.own.size(); ++offset) {
-                w.own[offset] += part.own[offset];
-            }
-            w.elsewhere += part.elsewhere;
+            // order_shards has checked that every shard counts the same cells.
+            add_profile(merged.warriors[k].profile, records[index].warriors[k].profile);
         }
     }
     // Pairing p of the whole run is pairing p / M of shard p mod M.
     for (std::uint64_t p = 0; p < total; ++p) {
-        const run_pairing& r = records[by_index[p % count]].pairings[p / count];
+        const run_pairing& r = records[by_index[shard_of_pairing(p, count)]].pairings[p / count];
         merged.pairings.push_back(r);
-        run_warrior& a = merged.warriors[r.a];
-        run_warrior& b = merged.warriors[r.b];
-        a.wins += r.wins_a;
-        a.losses += r.wins_b;
-        a.ties += r.ties;
-        b.wins += r.wins_b;
-        b.losses += r.wins_a;
-        b.ties += r.ties;
-    }
-    for (run_warrior& w : merged.warriors) {
-        w.score = 3 * w.wins + w.ties;
+        add_pairing_totals(merged.warriors[r.a].totals, merged.warriors[r.b].totals, r.wins_a, r.wins_b, r.ties);
     }
     return merged;
 }

@@ -48,7 +48,7 @@ status gather_shard(const run_shape& shape, std::uint32_t warrior, std::size_t s
             return trace_error(path, where + "warrior " + std::to_string(warrior) + " does not meet peer " +
                                          std::to_string(peer) + " in this run");
         }
-        if (pairing_number(shape.warriors, shape.challengers, warrior, peer) % shape.shard_count != shard) {
+        if (shard_of_pairing(pairing_number(shape.warriors, shape.challengers, warrior, peer), shape.shard.count) != shard) {
             return trace_error(path, where + "the pairing with peer " + std::to_string(peer) +
                                          " is not played in shard " + std::to_string(shard));
         }
@@ -107,7 +107,8 @@ status merge_warrior_trace(const run_shape& shape, std::uint32_t warrior, std::s
             }
             ++k;
         }
-        const std::uint64_t shard = pairing_number(shape.warriors, shape.challengers, warrior, peer) % shape.shard_count;
+        const std::uint64_t shard =
+            shard_of_pairing(pairing_number(shape.warriors, shape.challengers, warrior, peer), shape.shard.count);
         return trace_error(shard_paths[shard], "no records of the pairing with peer " + std::to_string(peer));
     }
     for (const pairing_bytes& p : pairings) {

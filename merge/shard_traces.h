@@ -6,18 +6,10 @@
 #include <span>
 #include <string>
 
+#include "common/run_shape.h"
 #include "common/status.h"
 
 namespace redtrace {
-
-// What decides where each pairing went: the warriors, the challengers (0 in a round robin),
-// the rounds of a pairing and the number of shards.
-struct run_shape {
-    std::uint32_t warriors = 0;
-    std::uint32_t challengers = 0;
-    std::uint64_t rounds = 0;
-    std::uint64_t shard_count = 1;
-};
 
 // Receives the merged records' bytes, in order, in pieces.
 using byte_sink = std::function<status(std::span<const unsigned char> bytes)>;

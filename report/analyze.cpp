@@ -29,7 +29,7 @@ int analyze_trace_file(const char* path)
     if (!outcome.error) {
         return TRACE_OK;
     }
-    print_trace_failure(scan_failure(0, *outcome.error), path);
+    print_trace_failure(*outcome.error, path);
     if (block_failure_code(outcome.error->code) != nullptr) {
         fatal_exit(1);
     }

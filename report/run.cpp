@@ -45,7 +45,7 @@ bool fill_tallies(trace_run& run)
 
 }  // namespace
 
-void print_trace_failure(const trace_failure& failure, const char* path)
+void print_trace_failure(const trace_read_error& failure, const char* path)
 {
     if (const char* block_code = block_failure_code(failure.code)) {
         if (failure.zlib_status != Z_OK) {
@@ -85,7 +85,7 @@ int run_trace_report(int argc, char** argv)
         return 1;
     }
     if (run.failure) {
-        print_trace_failure(*run.failure, paths[run.failure->file_index]);
+        print_trace_failure(run.failure->error, paths[run.failure->file_index]);
         std::fflush(stdout);
         return 1;
     }

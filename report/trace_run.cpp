@@ -142,7 +142,7 @@ status run_trace_files(std::span<const char* const> paths, trace_run& run)
         const scan_outcome& outcome = state.outcomes[i];
         run.files[i] = trace_file_summary{outcome.warrior_index, outcome.instruction_count};
         if (outcome.error) {
-            run.failure = scan_failure(i, *outcome.error);
+            run.failure = trace_failure{i, *outcome.error};
             break;
         }
     }

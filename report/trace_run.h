@@ -13,6 +13,7 @@
 #include "common/names.h"
 #include "common/status.h"
 #include "report/tallies.h"
+#include "tracefile/trace_reader.h"
 
 namespace redtrace {
 
@@ -22,25 +23,11 @@ struct trace_file_summary {
     std::uint64_t instruction_count;   // execution codes in all its records
 };
 
-// The first failing file in argument order, with everything either command prints of it.
+// The first failing file in argument order: its position and what is wrong with it, as the
+// trace-record reader says it (tracefile/trace_reader.h; `error.file` is its path).
 struct trace_failure {
     std::size_t file_index = 0;  // argument position of the failing file
-    // A trace reader's code (trace_status_of gives its x number) or a block reader's
-    // (block_failure_code gives its name).
-    error_code code = error_code::ok;
-    int zlib_status = 0;         // d3: what zlib's uncompress() returned
-    std::uint32_t first = 0;     // x7: position in the record; x11: bytes gathered
-    std::uint32_t second = 0;    // x7: the code; x11: record_length
-    // Byte offset in the file where the fault lies: 0 for x3, x6 and x8; the peer_index field
-    // for x1 and x9; the record_length field for x4 and x5; the first byte of the record (its
-    // peer_index) for x7 and x11; the block's 8-byte length field for d1, d2 and d3.
-    std::uint64_t offset = 0;
-    int os_error = 0;              // x3, x1, x5: errno of the failed open or read, else 0
-    // For a person: one line without the file name and without a newline, ending in the code
-    // in parentheses, e.g. "peer index 7 is not below the 4 trace files (x9)" or "block at
-    // offset 1234: zlib: data error (d3)"; the same text as the trace-record reader's
-    // (trace_error_message in tracefile/trace_reader.h lists every form).
-    std::string message;
+    trace_read_error error;
 };
 
 struct trace_run {

@@ -60,18 +60,4 @@ void scan_context_merge(scan_context& context)
     context.logical_bytes = 0;
 }
 
-trace_failure scan_failure(std::size_t file_index, const trace_read_error& error)
-{
-    trace_failure failure;
-    failure.file_index = file_index;
-    failure.code = error.code;
-    failure.zlib_status = error.zlib_status;
-    failure.first = error.first;
-    failure.second = error.second;
-    failure.offset = error.offset;
-    failure.os_error = error.os_error;
-    failure.message = error.message;
-    return failure;
-}
-
 }  // namespace redtrace

@@ -39,7 +39,4 @@ scan_outcome scan_trace_file(scan_context& context, const char* path, std::uint3
 // Adds the context's counters to the process-wide tallies and byte totals, and zeroes them.
 void scan_context_merge(scan_context& context);
 
-// The failure record of a failed scan of file argument `file_index`.
-trace_failure scan_failure(std::size_t file_index, const trace_read_error& error);
-
 }  // namespace redtrace

@@ -5,6 +5,18 @@
 
 namespace redtrace {
 
+run_shape run_shape_of(const run_record& record)
+{
+    run_shape shape;
+    shape.warriors = static_cast<std::uint32_t>(record.warriors.size());
+    shape.challengers = record.challengers;
+    shape.rounds = static_cast<std::uint64_t>(record.parameters.rounds);
+    if (record.has_shard) {
+        shape.shard = record.shard;
+    }
+    return shape;
+}
+
 std::string format_run_record(const run_record& record)
 {
     const battle_parameters& p = record.parameters;
@@ -64,10 +76,10 @@ std::string format_run_record(const run_record& record)
         } else {
             out += "null";
         }
-        member(",\"wins\"", w.wins);
-        member(",\"losses\"", w.losses);
-        member(",\"ties\"", w.ties);
-        member(",\"score\"", w.score);
+        member(",\"wins\"", w.totals.wins);
+        member(",\"losses\"", w.totals.losses);
+        member(",\"ties\"", w.totals.ties);
+        member(",\"score\"", w.totals.score);
         if (record.has_files) {
             out += ",\"trace\":";
             json_put_string(out, w.trace);
@@ -92,13 +104,13 @@ std::string format_run_record(const run_record& record)
         }
         if (w.has_profile) {
             out += ",\"profile\":{\"own\":[";
-            for (std::size_t i = 0; i < w.own.size(); ++i) {
+            for (std::size_t i = 0; i < w.profile.own.size(); ++i) {
                 if (i != 0) {
                     out += ',';
                 }
-                json_put_integer(out, w.own[i]);
+                json_put_integer(out, w.profile.own[i]);
             }
-            member("],\"elsewhere\"", w.elsewhere);
+            member("],\"elsewhere\"", w.profile.elsewhere);
             out += '}';
         }
         out += '}';

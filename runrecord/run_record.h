@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "common/battle_parameters.h"
+#include "common/run_shape.h"
+#include "common/warrior_profile.h"
 #include "common/status.h"
 
 namespace redtrace {
@@ -28,18 +30,14 @@ struct run_warrior {
     std::string name;    // its ;name, else its file stem
     bool has_author = false;
     std::string author;  // its ;author
-    std::uint64_t wins = 0;
-    std::uint64_t losses = 0;
-    std::uint64_t ties = 0;
-    std::uint64_t score = 0;  // 3 x wins + ties
+    warrior_totals totals;  // over the run's pairings
     std::string trace;   // the trace file's name in the folder (battle.json only)
     std::string sha256;  // of the warrior file's bytes, lower-case hex (battle.json only)
     bool has_listing = false;             // `start` and `listing` (battle.json; --json with --profile)
     std::uint32_t start = 0;              // index of its first instruction to execute
     std::vector<run_instruction> listing; // its instructions in order
     bool has_profile = false;             // `profile` (battle.json; --json with --profile)
-    std::vector<std::uint64_t> own;       // instructions it executed at each offset of its code, all rounds
-    std::uint64_t elsewhere = 0;          // instructions it executed anywhere else
+    warrior_profile profile;              // where it executed, all rounds
 };
 
 struct run_pairing {
@@ -48,12 +46,6 @@ struct run_pairing {
     std::uint64_t wins_a = 0;
     std::uint64_t wins_b = 0;
     std::uint64_t ties = 0;
-};
-
-// A part of a run: the pairings whose play-order number p has p mod count = index.
-struct run_shard {
-    std::uint64_t index = 0;
-    std::uint64_t count = 1;
 };
 
 struct run_record {
@@ -71,6 +63,10 @@ struct run_record {
     std::uint64_t executed = 0;          // instructions executed in all rounds
 };
 
+// The shape of the recorded run: its warriors, challengers, rounds and shard (a record without
+// a shard is the one shard of 1).
+run_shape run_shape_of(const run_record& record);
+
 // The record as one line of JSON and a line feed. Without has_files, `run`, `trace` and
 // `sha256` are left out (trace-battle --json prints that form). A warrior's `start` and
 // `listing` ([{"text", "line", "source"}, ...], `line` and `source` only from source) are
@@ -86,8 +82,9 @@ std::string format_run_record(const run_record& record);
 // unspecified on failure.
 status parse_run_record(std::string_view text, run_record& out);
 
-// parse_run_record of the file at `path`, its messages prefixed with the path; a file that
-// cannot be read fails with error_code::run_record_unreadable.
+// parse_run_record of the file at `path`, its messages prefixed with the path. The file must be
+// a regular file, not a symbolic link, of at most RUN_RECORD_MAX_BYTES (runrecord/run_folder.h);
+// otherwise, or when it cannot be read, fails with error_code::run_record_unreadable.
 status read_run_record(const std::string& path, run_record& out);
 
 // The SHA-256 (hex) of a canonical text of the parameters, the seed, the mode (source or load

@@ -1,12 +1,17 @@
 // battle.json read back: the JSON tree checked member by member into a run_record.
 #include "runrecord/run_record.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <memory>
+#include <vector>
 
 #include "common/json_reader.h"
+#include "runrecord/run_folder.h"
 
 namespace redtrace {
 
@@ -177,14 +182,14 @@ bool read_listing_and_profile(record_check& check, const json_value& item, const
         return check.fail(at + ".own", w.has_listing ? "not one count per instruction of the listing"
                                                      : "not 1 to " + std::to_string(LARGEST_CORE_SIZE) + " counts");
     }
-    w.own.resize(own->items.size());
+    w.profile.own.resize(own->items.size());
     for (std::size_t i = 0; i < own->items.size(); ++i) {
-        if (own->items[i].kind != json_kind::number || !json_unsigned(own->items[i], w.own[i])) {
+        if (own->items[i].kind != json_kind::number || !json_unsigned(own->items[i], w.profile.own[i])) {
             return check.fail(at + ".own[" + std::to_string(i) + "]", "not a whole number from 0 to " +
                                                                            std::to_string(LARGEST_COUNT));
         }
     }
-    return need_integer(check, *profile, at, "elsewhere", LARGEST_COUNT, w.elsewhere);
+    return need_integer(check, *profile, at, "elsewhere", LARGEST_COUNT, w.profile.elsewhere);
 }
 
 bool read_warrior(record_check& check, const json_value& item, const std::string& where, bool has_files,
@@ -201,10 +206,10 @@ bool read_warrior(record_check& check, const json_value& item, const std::string
     if (w.has_author && !need_string(check, item, where, "author", w.author)) {
         return false;
     }
-    bool ok = need_integer(check, item, where, "wins", LARGEST_COUNT, w.wins) &&
-              need_integer(check, item, where, "losses", LARGEST_COUNT, w.losses) &&
-              need_integer(check, item, where, "ties", LARGEST_COUNT, w.ties) &&
-              need_integer(check, item, where, "score", LARGEST_COUNT, w.score);
+    bool ok = need_integer(check, item, where, "wins", LARGEST_COUNT, w.totals.wins) &&
+              need_integer(check, item, where, "losses", LARGEST_COUNT, w.totals.losses) &&
+              need_integer(check, item, where, "ties", LARGEST_COUNT, w.totals.ties) &&
+              need_integer(check, item, where, "score", LARGEST_COUNT, w.totals.score);
     if (!ok || !read_listing_and_profile(check, item, where, w) || !has_files) {
         return ok && check.error.empty();
     }
@@ -297,12 +302,41 @@ bool read_record(record_check& check, const json_value& root, run_record& out)
     return need_integer(check, root, "", "executed", LARGEST_COUNT, out.executed);
 }
 
+// The members read, by the member that holds them ("" for the top object): the others are
+// skipped as they are parsed, so a record padded with unknown members costs no tree.
+bool known_member(std::string_view holder, std::string_view name)
+{
+    struct members {
+        std::string_view holder;
+        std::vector<std::string_view> names;
+    };
+    static const members KNOWN[] = {
+        {"", {"run", "parameters", "shard", "warriors", "pairings", "executed"}},
+        {"parameters",
+         {"rounds", "core_size", "cycles", "max_processes", "max_length", "min_distance", "pspace_size", "seed",
+          "challengers", "position", "load_file", "out"}},
+        {"shard", {"index", "count"}},
+        {"warriors",
+         {"file", "name", "author", "wins", "losses", "ties", "score", "trace", "sha256", "start", "listing",
+          "profile"}},
+        {"listing", {"text", "line", "source"}},
+        {"profile", {"own", "elsewhere"}},
+        {"pairings", {"a", "b", "wins_a", "wins_b", "ties"}},
+    };
+    for (const members& m : KNOWN) {
+        if (m.holder == holder) {
+            return std::find(m.names.begin(), m.names.end(), name) != m.names.end();
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 status parse_run_record(std::string_view text, run_record& out)
 {
     json_value root;
-    status parsed = json_parse(text, root);
+    status parsed = json_parse(text, root, known_member);
     if (!parsed.ok()) {
         return parsed;
     }
@@ -316,18 +350,47 @@ status parse_run_record(std::string_view text, run_record& out)
 
 status read_run_record(const std::string& path, run_record& out)
 {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!file) {
-        return status_error(error_code::run_record_unreadable, "cannot read " + path + ": " + std::strerror(errno));
+    auto unreadable = [&](const std::string& why) {
+        return status_error(error_code::run_record_unreadable, "cannot read " + path + ": " + why);
+    };
+    // Not through a link (O_NOFOLLOW), never waiting on a FIFO (O_NONBLOCK), and only a regular
+    // file, checked on the descriptor that is read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return unreadable(errno == ELOOP ? "a symbolic link, not a file in the run's folder" : std::strerror(errno));
     }
     std::string text;
-    char buffer[1 << 16];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
-        text.append(buffer, got);
+    struct stat st {};
+    status result;
+    if (::fstat(fd, &st) != 0) {
+        result = unreadable(std::strerror(errno));
+    } else if (!S_ISREG(st.st_mode)) {
+        result = unreadable("not a regular file");
+    } else if (static_cast<std::uint64_t>(st.st_size) > RUN_RECORD_MAX_BYTES) {
+        result = unreadable("larger than " + std::to_string(RUN_RECORD_MAX_BYTES >> 20) +
+                            " MiB, the largest record read");
     }
-    if (std::ferror(file.get())) {
-        return status_error(error_code::run_record_unreadable, "cannot read " + path + ": " + std::strerror(errno));
+    char buffer[1 << 16];
+    while (result.ok()) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            result = unreadable(std::strerror(errno));
+        } else if (got == 0) {
+            break;
+        } else if (text.size() + static_cast<std::size_t>(got) > RUN_RECORD_MAX_BYTES) {
+            // The file grew while it was read.
+            result = unreadable("larger than " + std::to_string(RUN_RECORD_MAX_BYTES >> 20) +
+                                " MiB, the largest record read");
+        } else {
+            text.append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+    ::close(fd);
+    if (!result.ok()) {
+        return result;
     }
     status parsed = parse_run_record(text, out);
     if (!parsed.ok()) {

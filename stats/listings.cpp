@@ -24,7 +24,7 @@ namespace {
 
 std::uint64_t executed_by(const run_warrior& w)
 {
-    return std::accumulate(w.own.begin(), w.own.end(), w.elsewhere);
+    return std::accumulate(w.profile.own.begin(), w.profile.own.end(), w.profile.elsewhere);
 }
 
 std::string share_text(std::uint64_t count, std::uint64_t all)
@@ -38,7 +38,7 @@ std::string share_text(std::uint64_t count, std::uint64_t all)
 
 bool annotated(const run_warrior& w)
 {
-    return w.has_listing && w.has_profile && w.own.size() == w.listing.size();
+    return w.has_listing && w.has_profile && w.profile.own.size() == w.listing.size();
 }
 
 void put_padded(text_out& out, const std::string& text, std::size_t width, bool right)
@@ -83,10 +83,10 @@ void write_listings_text(text_out& out, const run_record& record)
             if (line.has_source) {
                 source = std::to_string(line.line) + ": " + printable(line.source);
             }
-            rows.push_back({(i == w.start ? ">" : "") + std::to_string(i), std::to_string(w.own[i]),
-                            share_text(w.own[i], all), printable(line.text), source});
+            rows.push_back({(i == w.start ? ">" : "") + std::to_string(i), std::to_string(w.profile.own[i]),
+                            share_text(w.profile.own[i], all), printable(line.text), source});
         }
-        rows.push_back({"elsewhere", std::to_string(w.elsewhere), share_text(w.elsewhere, all), "", ""});
+        rows.push_back({"elsewhere", std::to_string(w.profile.elsewhere), share_text(w.profile.elsewhere, all), "", ""});
         std::size_t widths[5] = {};
         for (const auto& row : rows) {
             for (std::size_t c = 0; c < 5; ++c) {
@@ -164,9 +164,9 @@ void write_listings_html(text_out& out, const run_record& record)
             text_put(out, "</td></tr>\n");
         };
         for (std::size_t i = 0; i < w.listing.size(); ++i) {
-            put_row(i == w.start ? "start" : "", std::to_string(i), w.own[i], &w.listing[i]);
+            put_row(i == w.start ? "start" : "", std::to_string(i), w.profile.own[i], &w.listing[i]);
         }
-        put_row("elsewhere", "elsewhere", w.elsewhere, nullptr);
+        put_row("elsewhere", "elsewhere", w.profile.elsewhere, nullptr);
         text_put(out, "</table>\n");
     }
 }

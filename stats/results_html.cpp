@@ -65,13 +65,13 @@ void put_table(text_out& out, const run_record& record, const run_results& resul
         put_number_cell(out, results.rank[w]);
         put_cell_text(out, warrior.name);
         put_cell_text(out, warrior.has_author ? std::string_view(warrior.author) : std::string_view());
-        put_number_cell(out, warrior.wins);
-        put_number_cell(out, warrior.losses);
-        put_number_cell(out, warrior.ties);
-        put_number_cell(out, warrior.score);
+        put_number_cell(out, warrior.totals.wins);
+        put_number_cell(out, warrior.totals.losses);
+        put_number_cell(out, warrior.totals.ties);
+        put_number_cell(out, warrior.totals.score);
         put_number_cell(out, results.rounds[w]);
         text_put(out, "<td class=\"n\">");
-        put_percent(out, score_percent(warrior.score, results.rounds[w]));
+        put_percent(out, score_percent(warrior.totals.score, results.rounds[w]));
         text_put(out, "</td></tr>\n");
     }
     text_put(out, "</table>\n");

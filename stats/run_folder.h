@@ -1,4 +1,4 @@
-// A battle run's folder (trace-battle --out): its record and the paths of the traces it names.
+// A battle run's folder (runrecord/run_folder.h) against its traces as read: their headers checked, their rows labelled.
 #pragma once
 
 #include <string>
@@ -6,22 +6,10 @@
 
 #include "common/status.h"
 #include "report/trace_run.h"
-#include "runrecord/run_record.h"
+#include "runrecord/run_folder.h"
 #include "stats/warrior_rows.h"
 
 namespace redtrace {
-
-struct run_folder {
-    std::string record_path;               // FOLDER/battle.json
-    run_record record;
-    std::vector<std::string> trace_paths;  // by warrior index: FOLDER/TRACE
-};
-
-// Reads FOLDER/battle.json (read_run_record: its errors name the file and the member at fault,
-// and it checks that each trace is a plain file name) and checks that the record names traces
-// (run_record_bad) and that each of them exists in the folder (trace_cannot_open, naming the
-// file, the warrior's member and the record).
-status read_run_folder(const std::string& folder, run_folder& out);
 
 // Checks that each trace of the folder, read into `run` (run_trace_files of the trace_paths,
 // without failure), carries in its header the index of the warrior the record gives it to

@@ -20,12 +20,12 @@ run_results make_run_results(const run_record& record)
         const std::uint64_t rounds = p.wins_a + p.wins_b + p.ties;
         score_cell& ab = out.matrix[p.a * n + p.b];
         ab.rounds += rounds;
-        ab.score += 3 * p.wins_a + p.ties;
+        ab.score += pairing_score(p.wins_a, p.ties);
         out.rounds[p.a] += rounds;
         if (p.b != p.a) {
             score_cell& ba = out.matrix[p.b * n + p.a];
             ba.rounds += rounds;
-            ba.score += 3 * p.wins_b + p.ties;
+            ba.score += pairing_score(p.wins_b, p.ties);
             out.rounds[p.b] += rounds;
         }
     }
@@ -34,11 +34,11 @@ run_results make_run_results(const run_record& record)
         out.ranked[k] = static_cast<std::uint32_t>(k);
     }
     std::stable_sort(out.ranked.begin(), out.ranked.end(), [&](std::uint32_t x, std::uint32_t y) {
-        return record.warriors[x].score > record.warriors[y].score;
+        return record.warriors[x].totals.score > record.warriors[y].totals.score;
     });
     for (std::size_t k = 0; k < n; ++k) {
         const std::uint32_t w = out.ranked[k];
-        const bool shares = k > 0 && record.warriors[out.ranked[k - 1]].score == record.warriors[w].score;
+        const bool shares = k > 0 && record.warriors[out.ranked[k - 1]].totals.score == record.warriors[w].totals.score;
         out.rank[w] = shares ? out.rank[out.ranked[k - 1]] : static_cast<std::uint32_t>(k + 1);
     }
     return out;

@@ -93,12 +93,12 @@ void write_results(text_out& out, const run_record* record)
         if (warrior.has_author) {
             csv_put_field(out.buffer, warrior.author);
         }
-        put_number_field(out, warrior.wins);
-        put_number_field(out, warrior.losses);
-        put_number_field(out, warrior.ties);
-        put_number_field(out, warrior.score);
+        put_number_field(out, warrior.totals.wins);
+        put_number_field(out, warrior.totals.losses);
+        put_number_field(out, warrior.totals.ties);
+        put_number_field(out, warrior.totals.score);
         put_number_field(out, results.rounds[w]);
-        put_percent_field(out, warrior.score, results.rounds[w]);
+        put_percent_field(out, warrior.totals.score, results.rounds[w]);
         text_put(out, CSV_LINE_END);
     }
 }

@@ -80,8 +80,8 @@ void put_results(text_out& out, const run_record& record)
         put_member(out, "file");
         put_string(out, warrior.file);
         const std::pair<std::string_view, std::uint64_t> counts[] = {
-            {"rank", results.rank[w]}, {"wins", warrior.wins},   {"losses", warrior.losses},
-            {"ties", warrior.ties},    {"score", warrior.score}, {"rounds", results.rounds[w]},
+            {"rank", results.rank[w]}, {"wins", warrior.totals.wins},   {"losses", warrior.totals.losses},
+            {"ties", warrior.totals.ties},    {"score", warrior.totals.score}, {"rounds", results.rounds[w]},
         };
         for (const auto& [name, value] : counts) {
             text_put(out, ", ");
@@ -90,7 +90,7 @@ void put_results(text_out& out, const run_record& record)
         }
         text_put(out, ", ");
         put_member(out, "percent");
-        put_percent(out, warrior.score, results.rounds[w]);
+        put_percent(out, warrior.totals.score, results.rounds[w]);
         text_put(out, '}');
     }
     text_put(out, n == 0 ? "],\n    " : "\n    ],\n    ");

@@ -7,8 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "battle/pairing_result.h"
+#include "common/pairing_result.h"
 #include "common/status.h"
+#include "runrecord/rounds_log_format.h"
 
 namespace redtrace {
 
@@ -23,13 +24,6 @@ struct rounds_log_file {
     bool committed = false;
     std::mutex lock;
 };
-
-// The header line, ending in a line feed.
-extern const char ROUNDS_LOG_HEADER[];
-
-// Appends one line per round of pairing number `pairing` to `out`.
-void format_round_lines(std::uint64_t pairing, const pairing_result& r, std::span<const round_record> rounds,
-                        std::string& out);
 
 // Creates the temporary file beside `path` and writes the header into memory.
 status rounds_log_open(rounds_log_file& log, const std::string& path);

@@ -97,8 +97,8 @@ int main(int argc, char** argv)
 
     progress_line progress;
     const auto challengers = static_cast<std::uint32_t>(command.challenger_files.size());
-    progress.pairings = shard_pairing_count(pairing_count(warriors.size(), challengers), command.shard_index,
-                                            command.shard_count);
+    progress.pairings = shard_pairing_count(pairing_count(warriors.size(), challengers), command.shard.index,
+                                            command.shard.count);
     progress.rounds = progress.pairings * static_cast<std::uint64_t>(command.parameters.rounds);
     const bool show_progress = !command.quiet && isatty(STDERR_FILENO) == 1;
 
@@ -107,8 +107,7 @@ int main(int argc, char** argv)
     options.traced = command.has_out;
     options.round_records = command.has_rounds_log;
     options.challengers = challengers;
-    options.shard_index = command.shard_index;
-    options.shard_count = command.shard_count;
+    options.shard = command.shard;
     // battle.json always carries the profiles; --json only with --profile.
     options.profile = command.has_out || command.profile;
     pairing_sink on_pairing = [&](const pairing_result& r, std::span<const unsigned char> records_a,

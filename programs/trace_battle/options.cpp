@@ -62,8 +62,7 @@ std::string set_shard(command& record, const option_value& value)
         return bad;
     }
     record.has_shard = true;
-    record.shard_index = static_cast<std::uint64_t>(index);
-    record.shard_count = static_cast<std::uint64_t>(count);
+    record.shard = {static_cast<std::uint64_t>(index), static_cast<std::uint64_t>(count)};
     return {};
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/run_shape.h"
 #include "programs/battle_setup/battle_options.h"
 #include "programs/support/option_table.h"
 
@@ -19,8 +20,7 @@ struct battle_command : battle_setup {
     std::string out_dir;
     unsigned threads = 1;
     bool has_shard = false;  // --shard K/M: only the pairings whose number is K mod M
-    std::uint64_t shard_index = 0;
-    std::uint64_t shard_count = 1;
+    run_shard shard;
     bool json = false;
     bool profile = false;  // --json: each warrior's listing and where it executed
     bool quiet = false;

@@ -6,7 +6,7 @@
 #include <numeric>
 #include <vector>
 
-#include "assembler/load_file_form.h"
+#include "common/load_file_text.h"
 
 namespace redtrace {
 
@@ -107,7 +107,7 @@ run_record results_record(const battle_command& command, std::span<const redcode
     record.has_out = command.has_out;
     record.out = command.out_dir;
     record.has_shard = command.has_shard;
-    record.shard = {command.shard_index, command.shard_count};
+    record.shard = command.shard;
     for (std::size_t k = 0; k < command.warrior_files.size(); ++k) {
         const warrior_totals& t = result.totals[k];
         run_warrior& w = record.warriors.emplace_back();
@@ -115,10 +115,7 @@ run_record results_record(const battle_command& command, std::span<const redcode
         w.name = warrior_name(warriors[k], command.warrior_files[k]);
         w.has_author = !warriors[k].author.empty();
         w.author = warriors[k].author;
-        w.wins = t.wins;
-        w.losses = t.losses;
-        w.ties = t.ties;
-        w.score = t.score;
+        w.totals = t;
     }
     for (const pairing_result& r : result.pairings) {
         record.pairings.push_back({r.a, r.b, r.wins_a, r.wins_b, r.ties});
@@ -138,7 +135,7 @@ void add_listings_and_profiles(run_record& record, std::span<const redcode_warri
         w.listing.clear();
         for (std::size_t i = 0; i < played.code.size(); ++i) {
             run_instruction& line = w.listing.emplace_back();
-            line.text = format_load_file_instruction(played.code[i], core_size);
+            append_load_file_instruction(line.text, played.code[i], static_cast<std::uint32_t>(core_size));
             if (i < played.lines.size()) {
                 line.has_source = true;
                 line.line = played.lines[i].number;
@@ -147,8 +144,7 @@ void add_listings_and_profiles(run_record& record, std::span<const redcode_warri
         }
         if (k < result.profiles.size()) {
             w.has_profile = true;
-            w.own = result.profiles[k].own;
-            w.elsewhere = result.profiles[k].elsewhere;
+            w.profile = result.profiles[k];
         }
     }
 }

@@ -12,7 +12,7 @@
 #include "programs/run_output/trace_files.h"
 #include "programs/support/failure.h"
 #include "programs/trace_merge/options.h"
-#include "runrecord/run_record.h"
+#include "runrecord/run_folder.h"
 
 namespace {
 
@@ -37,20 +37,17 @@ redtrace::status check_out_apart(const redtrace::merge_command& command)
 }
 
 // Writes the traces, the record and the log under temporary names; the caller commits.
-redtrace::status write_merged(const redtrace::merge_command& command, std::span<const redtrace::run_record> records,
+redtrace::status write_merged(const redtrace::merge_command& command, std::span<const redtrace::run_folder> folders,
                               std::span<const std::size_t> by_index, const redtrace::run_record& merged,
                               redtrace::trace_file_set& traces, redtrace::rounds_log_file& rounds_log)
 {
     using namespace redtrace;
-    run_shape shape;
-    shape.warriors = static_cast<std::uint32_t>(merged.warriors.size());
-    shape.challengers = merged.challengers;
-    shape.rounds = static_cast<std::uint64_t>(merged.parameters.rounds);
-    shape.shard_count = by_index.size();
+    run_shape shape = run_shape_of(merged);
+    shape.shard = {0, by_index.size()};
     for (std::uint32_t k = 0; k < shape.warriors; ++k) {
         std::vector<std::string> paths;
         for (std::size_t index : by_index) {
-            paths.push_back(in_folder(command.shard_dirs[index], records[index].warriors[k].trace));
+            paths.push_back(folders[index].trace_paths[k]);
         }
         status merged_trace = merge_warrior_trace(shape, k, paths, [&](std::span<const unsigned char> bytes) {
             return trace_files_write(traces, k, bytes);
@@ -67,7 +64,7 @@ redtrace::status write_merged(const redtrace::merge_command& command, std::span<
         for (std::size_t index : by_index) {
             paths.push_back(in_folder(command.shard_dirs[index], SHARD_ROUNDS_LOG_NAME));
         }
-        written = merge_rounds_logs(shape, merged.pairings.size(), ROUNDS_LOG_HEADER, paths,
+        written = merge_rounds_logs(shape, merged.pairings.size(), paths,
                                     [&](std::span<const unsigned char> bytes) {
                                         return rounds_log_write_lines(
                                             rounds_log, std::string_view(reinterpret_cast<const char*>(bytes.data()),
@@ -91,12 +88,14 @@ int main(int argc, char** argv)
         return exit_status;
     }
 
-    // Every record is read and checked before anything is written.
+    // Every folder is read and checked before anything is written.
+    std::vector<run_folder> folders(command.shard_dirs.size());
     std::vector<run_record> records(command.shard_dirs.size());
-    for (std::size_t k = 0; k < records.size(); ++k) {
-        if (status read = read_run_record(in_folder(command.shard_dirs[k], RUN_RECORD_NAME), records[k]); !read.ok()) {
+    for (std::size_t k = 0; k < folders.size(); ++k) {
+        if (status read = read_run_folder(command.shard_dirs[k], folders[k]); !read.ok()) {
             return report_failure(PROGRAM, read);
         }
+        records[k] = folders[k].record;
     }
     std::vector<std::size_t> by_index;
     if (status ordered = order_shards(records, command.shard_dirs, by_index); !ordered.ok()) {
@@ -137,7 +136,7 @@ int main(int argc, char** argv)
     if (!written.ok()) {
         return report_failure(PROGRAM, written);
     }
-    written = write_merged(command, records, by_index, merged, traces, rounds_log);
+    written = write_merged(command, folders, by_index, merged, traces, rounds_log);
     if (written.ok()) {
         written = trace_files_commit(traces);
     }

@@ -1,7 +1,7 @@
 // trace-replay: plays one round of a pairing again and prints its steps, its core or its page.
 #include <cstdio>
-#include <filesystem>
 #include <string>
+#include <utility>
 
 #include "common/output.h"
 #include "programs/battle_setup/load.h"
@@ -11,25 +11,22 @@
 #include "replay/replay_page.h"
 #include "replay/round_steps.h"
 #include "replay/step_text.h"
-#include "runrecord/run_record.h"
+#include "runrecord/run_folder.h"
 
 namespace {
 
 constexpr char PROGRAM[] = "trace-replay";
 
 // The run in DIR/battle.json as the command's setup: its parameters, mode and warrior files.
-redtrace::status read_run_folder(redtrace::replay_command& command, redtrace::run_record& record)
+redtrace::status read_run_setup(redtrace::replay_command& command, redtrace::run_record& record)
 {
     using namespace redtrace;
-    const std::string path = (std::filesystem::path(command.run_dir) / RUN_RECORD_NAME).string();
-    status st = read_run_record(path, record);
+    run_folder folder;
+    status st = read_run_folder(command.run_dir, folder, folder_traces::unread);
     if (!st.ok()) {
         return st;
     }
-    if (!record.has_files) {
-        return status_error(error_code::run_record_bad,
-                            path + ": the record names no warrior files' SHA-256 (not written by trace-battle --out)");
-    }
+    record = std::move(folder.record);
     command.parameters = record.parameters;
     command.load_file = record.load_file;
     command.warrior_files.clear();
@@ -65,16 +62,10 @@ int main(int argc, char** argv)
 
     run_record record;
     if (!command.run_dir.empty()) {
-        if (status read = read_run_folder(command, record); !read.ok()) {
+        if (status read = read_run_setup(command, record); !read.ok()) {
             return report_failure(PROGRAM, read);
         }
-        played_pairings run;
-        run.warriors = static_cast<std::uint32_t>(record.warriors.size());
-        run.challengers = record.challengers;
-        if (record.has_shard) {
-            run.shard_index = record.shard.index;
-            run.shard_count = record.shard.count;
-        }
+        const run_shape run = run_shape_of(record);
         if (std::string error = find_replayed_pairing(command, run); !error.empty()) {
             return replay_usage_error(error);
         }

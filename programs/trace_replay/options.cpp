@@ -158,7 +158,7 @@ int parse_replay_command(int argc, char** argv, replay_command& command)
     }
     std::string error = finish_battle_setup(command, operands.words, true);
     if (error.empty()) {
-        played_pairings run;
+        run_shape run;
         run.warriors = static_cast<std::uint32_t>(command.warrior_files.size());
         run.challengers = static_cast<std::uint32_t>(command.challenger_files.size());
         error = find_replayed_pairing(command, run);
@@ -166,24 +166,33 @@ int parse_replay_command(int argc, char** argv, replay_command& command)
     return error.empty() ? 0 : replay_usage_error(error);
 }
 
-std::string find_replayed_pairing(replay_command& command, const played_pairings& run)
+std::string find_replayed_pairing(replay_command& command, const run_shape& run)
 {
     const std::uint32_t n = run.warriors;
     const std::uint32_t c = run.challengers;
-    const auto pairs = tournament_pairings(n, c);
-    bool found = false;
-    for (std::size_t k = 0; k < pairs.size() && !found; ++k) {
-        if (k % run.shard_count != run.shard_index) {
-            continue;
+    if (!command.has_pairing) {
+        // The first pairing of the shard is the one numbered by its index: walk the rows of the
+        // play order (challenger or lower index first) to it, without building the others.
+        std::uint64_t number = run.shard.index;
+        if (number < pairing_count(n, c)) {
+            std::uint32_t a = 0;
+            for (;; ++a) {
+                const std::uint64_t row = c != 0 ? n - c : n - a - 1;
+                if (number < row) {
+                    break;
+                }
+                number -= row;
+            }
+            command.pairing_a = a;
+            command.pairing_b = static_cast<std::uint32_t>((c != 0 ? c : a + 1) + number);
         }
-        if (!command.has_pairing) {
-            command.pairing_a = pairs[k].first;
-            command.pairing_b = pairs[k].second;
-        }
-        if (pairs[k].first == command.pairing_a && pairs[k].second == command.pairing_b) {
-            command.pairing_index = k;
-            found = true;
-        }
+    }
+    const std::uint32_t a = command.pairing_a;
+    const std::uint32_t b = command.pairing_b;
+    bool found = a < n && b < n && warriors_meet(c, a, b) && (c != 0 ? a < c : a < b);
+    if (found) {
+        command.pairing_index = pairing_number(n, c, a, b);
+        found = pairing_in_shard(command.pairing_index, run.shard);
     }
     if (!found) {
         std::string message =
@@ -195,9 +204,9 @@ std::string find_replayed_pairing(replay_command& command, const played_pairings
         } else {
             message += "A,B for 0 <= A < B <= " + std::to_string(n - 1);
         }
-        if (run.shard_count > 1) {
-            message += ", the pairings numbered p in play order with p mod " + std::to_string(run.shard_count) +
-                       " = " + std::to_string(run.shard_index);
+        if (run.shard.count > 1) {
+            message += ", the pairings numbered p in play order with p mod " + std::to_string(run.shard.count) +
+                       " = " + std::to_string(run.shard.index);
         }
         return message;
     }

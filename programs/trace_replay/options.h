@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/run_shape.h"
 #include "programs/battle_setup/battle_options.h"
 #include "programs/support/option_table.h"
 
@@ -36,19 +37,12 @@ std::vector<option_doc> trace_replay_option_docs();
 // --help and --version, 2 after a usage error (on standard error).
 int parse_replay_command(int argc, char** argv, replay_command& command);
 
-// The pairings a run plays: all of `warriors` (or `challengers` against the others), and in a
-// shard only those whose play-order number p has p mod shard_count = shard_index.
-struct played_pairings {
-    std::uint32_t warriors = 0;
-    std::uint32_t challengers = 0;
-    std::uint64_t shard_index = 0;
-    std::uint64_t shard_count = 1;
-};
-
-// The pairing (a, b) and round of `command` in the run: sets command.pairing_index to the
-// pairing's number in play order (the first pairing the run plays when --pairing was not given)
-// and checks the round against the rounds per pairing. Returns the usage error, or "".
-std::string find_replayed_pairing(replay_command& command, const played_pairings& run);
+// The pairing (a, b) and round of `command` in the run of shape `run` (all of its warriors, or
+// its challengers against the others, and in a shard only the shard's pairings): sets
+// command.pairing_index to the pairing's number in play order (the first pairing the run plays
+// when --pairing was not given) and checks the round against the rounds per pairing. Returns the
+// usage error, or "".
+std::string find_replayed_pairing(replay_command& command, const run_shape& run);
 
 // Prints a usage error for trace-replay and returns 2.
 int replay_usage_error(const std::string& message);

@@ -74,7 +74,7 @@ int main(int argc, char** argv)
         // One line whatever the path holds: printable() escapes control characters.
         const trace_failure& failure = *run.failure;
         print_diagnostic(PROGRAM_NAME, printable(paths[failure.file_index]) + ": offset " +
-                                           std::to_string(failure.offset) + ": " + failure.message);
+                                           std::to_string(failure.error.offset) + ": " + failure.error.message);
         return 1;
     }
     if (folder_given) {

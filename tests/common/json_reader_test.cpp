@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "common/json_reader.h"
 #include "common/json_writer.h"
@@ -71,6 +72,9 @@ TEST(JsonReader, RefusesMalformedTextAndSaysWhere)
     const bad_case cases[] = {
         {"", "line 1 column 1: the text ends where a value should be"},
         {"{\"a\":1,}", "line 1 column 8: expected a member name in quotes"},
+        {"[1,]", "line 1 column 4: not a JSON value"},
+        {"[[],]", "line 1 column 5: not a JSON value"},
+        {"[,]", "line 1 column 2: not a JSON value"},
         {"[1 2]", "line 1 column 4: expected , or ] in an array"},
         {"{\"a\":1\n,\"a\":2}", "line 2 column 2: the member \"a\" is given twice"},
         {"\"abc", "line 1 column 5: the string has no closing quote"},
@@ -96,6 +100,42 @@ TEST(JsonReader, RefusesMalformedTextAndSaysWhere)
     }
     json_value deepest;
     EXPECT_TRUE(json_parse(std::string(JSON_MAX_DEPTH, '[') + std::string(JSON_MAX_DEPTH, ']'), deepest).ok());
+}
+
+TEST(JsonReader, SkippedMembersAreCheckedButNotKept)
+{
+    const json_member_filter keep = [](std::string_view holder, std::string_view name) {
+        return name == "keep" || (holder == "keep" && name == "inner");
+    };
+    json_value v;
+    status s = json_parse("{\"skip\":[[],{\"keep\":[1]}],\"keep\":{\"inner\":[2],\"keep\":3,\"other\":{}},\"x\":\"y\"}",
+                          v, keep);
+    ASSERT_TRUE(s.ok()) << s.message;
+    ASSERT_EQ(v.names, (std::vector<std::string>{"keep"}));
+    const json_value& kept = v.items[0];
+    ASSERT_EQ(kept.names, (std::vector<std::string>{"inner", "keep"}));
+    ASSERT_EQ(kept.items[0].items.size(), 1u);
+    EXPECT_EQ(kept.items[0].items[0].text, "2");
+    EXPECT_EQ(kept.items[1].text, "3");
+
+    // A skipped member is read as strictly as a kept one.
+    struct bad_case {
+        const char* json;
+        const char* message;
+    };
+    const bad_case cases[] = {
+        {"{\"skip\":[1,]}", "line 1 column 12: not a JSON value"},
+        {"{\"skip\":{\"a\":1,}}", "line 1 column 16: expected a member name in quotes"},
+        {"{\"skip\":[1 2]}", "line 1 column 12: expected , or ] in an array"},
+        {"{\"skip\":\"\xff\"}", "line 1 column 10: not UTF-8"},
+        {"{\"skip\":1,\"skip\":2}", "line 1 column 11: the member \"skip\" is given twice"},
+    };
+    for (const bad_case& c : cases) {
+        json_value w;
+        status bad = json_parse(c.json, w, keep);
+        EXPECT_EQ(bad.code, error_code::json_syntax) << c.json;
+        EXPECT_EQ(bad.message, c.message) << c.json;
+    }
 }
 
 TEST(JsonReader, IntegersAreExactOverSixtyFourBits)

@@ -16,7 +16,7 @@
 #include "blockstream/block_format.h"
 #include "merge/rounds_log_merge.h"
 #include "merge/shard_traces.h"
-#include "programs/run_output/rounds_log.h"
+#include "runrecord/rounds_log_format.h"
 #include "tests/battle/instruction_text.h"
 #include "tracefile/record_framing.h"
 
@@ -69,8 +69,7 @@ played play(std::uint32_t challengers, std::uint64_t shard, std::uint64_t shards
     options.traced = true;
     options.round_records = true;
     options.challengers = challengers;
-    options.shard_index = shard;
-    options.shard_count = shards;
+    options.shard = {shard, shards};
     pairing_sink sink = [&](const pairing_result& r, std::span<const unsigned char> a, std::span<const unsigned char> b,
                             std::span<const round_record> rounds) {
         out.records[r.a].insert(out.records[r.a].end(), a.begin(), a.end());
@@ -157,7 +156,7 @@ TEST_F(merge_test, shards_merge_into_the_whole_run)
                     EXPECT_EQ(r.executed, whole.pairings[r.number].executed);
                 }
             }
-            const run_shape shape{static_cast<std::uint32_t>(n), challengers, 3, m};
+            const run_shape shape{static_cast<std::uint32_t>(n), challengers, 3, {0, m}};
             for (std::uint32_t w = 0; w < n; ++w) {
                 std::vector<unsigned char> merged;
                 std::string prefix = std::to_string(w);  // not "w" + ...: GCC 12 warns falsely about that join
@@ -174,7 +173,7 @@ TEST_F(merge_test, shards_merge_into_the_whole_run)
                                           std::span(reinterpret_cast<const unsigned char*>(text.data()), text.size())));
             }
             std::string merged_log;
-            status st = merge_rounds_logs(shape, whole.pairings.size(), ROUNDS_LOG_HEADER, logs,
+            status st = merge_rounds_logs(shape, whole.pairings.size(), logs,
                                           [&](std::span<const unsigned char> bytes) {
                                               merged_log.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
                                               return status_ok();
@@ -217,7 +216,7 @@ TEST_F(merge_test, records_are_framed_without_inflating)
 TEST_F(merge_test, damaged_or_foreign_shard_files_are_refused)
 {
     std::vector<played> shards = {play(0, 0, 2), play(0, 1, 2)};
-    const run_shape shape{5, 0, 3, 2};
+    const run_shape shape{5, 0, 3, {0, 2}};
     struct refusal {
         const char* what;
         std::function<void(std::vector<std::string>&)> damage;

@@ -65,7 +65,7 @@ TEST(TraceRun, PageFromTheValueEqualsTheCommandsGoldenPage)
             paths.push_back(source + "/" + set.folder + "/" + name);
         }
         trace_run run = run_paths(paths);
-        ASSERT_FALSE(run.failure.has_value()) << run.failure->message;
+        ASSERT_FALSE(run.failure.has_value()) << run.failure->error.message;
         EXPECT_EQ(page_of(run, set.names), test::read_file(source + "/tests/commands/trace-report/" + set.golden + ".out"));
 
         // Each file's own header and count; the counts add up to the run's.
@@ -134,12 +134,12 @@ TEST_P(TraceRunFailure, CarriesItsCodeOffsetAndMessage)
     ASSERT_TRUE(run.failure.has_value());
     const trace_failure& failure = *run.failure;
     EXPECT_EQ(failure.file_index, 1u);
-    EXPECT_EQ(static_cast<int>(trace_status_of(failure.code)), c.status);
-    const char* block_code = block_failure_code(failure.code);
+    EXPECT_EQ(static_cast<int>(trace_status_of(failure.error.code)), c.status);
+    const char* block_code = block_failure_code(failure.error.code);
     EXPECT_STREQ(block_code == nullptr ? "" : block_code, c.block_code);
-    EXPECT_EQ(failure.zlib_status, c.zlib_status);
-    EXPECT_EQ(failure.offset, c.offset);
-    EXPECT_EQ(failure.message, c.message);
+    EXPECT_EQ(failure.error.zlib_status, c.zlib_status);
+    EXPECT_EQ(failure.error.offset, c.offset);
+    EXPECT_EQ(failure.error.message, c.message);
     EXPECT_EQ(run.files[0].warrior_index, 1u);
     EXPECT_EQ(run.files[0].instruction_count, 2u);
 }
@@ -199,9 +199,9 @@ TEST(TraceRun, MissingFileIsX3WithTheSystemsReasonAndLaterFilesAreNotSummarised)
     trace_run run = run_paths({"/nonexistent/redtrace.trc", good});
     ASSERT_TRUE(run.failure.has_value());
     EXPECT_EQ(run.failure->file_index, 0u);
-    EXPECT_EQ(run.failure->code, error_code::trace_cannot_open);
-    EXPECT_EQ(run.failure->os_error, ENOENT);
-    EXPECT_EQ(run.failure->message, "cannot open: No such file or directory (x3)");
+    EXPECT_EQ(run.failure->error.code, error_code::trace_cannot_open);
+    EXPECT_EQ(run.failure->error.os_error, ENOENT);
+    EXPECT_EQ(run.failure->error.message, "cannot open: No such file or directory (x3)");
     EXPECT_EQ(run.files[1].instruction_count, 0u);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "runrecord/run_record.h"
 
@@ -32,8 +33,8 @@ run_record sample_record()
         w.name = names[k];
         w.has_author = k == 1;
         w.author = "A. Author";
-        w.wins = k;
-        w.score = 3 * k;
+        w.totals.wins = k;
+        w.totals.score = 3 * k;
         w.trace = traces[k];
         w.sha256 = std::string(64, static_cast<char>('a' + k));
     }
@@ -70,14 +71,33 @@ TEST(RunRecord, IdentifierIgnoresFilesFolderAndShardButNotThePlay)
     same.out = "other";
     same.shard = {0, 5};
     EXPECT_EQ(run_identifier(same), run_identifier(base));
-    run_record seed = base;
-    seed.parameters.seed = 1;
-    run_record warrior = base;
-    warrior.warriors[2].sha256 = std::string(64, 'f');
-    run_record mode = base;
-    mode.challengers = 0;
-    for (const run_record* other : {&seed, &warrior, &mode}) {
-        EXPECT_NE(run_identifier(*other), run_identifier(base));
+    // One row for each value that changes the play.
+    struct change {
+        const char* what;
+        void (*apply)(run_record&);
+    };
+    const change changes[] = {
+        {"rounds", [](run_record& r) { r.parameters.rounds += 1; }},
+        {"core_size", [](run_record& r) { r.parameters.core_size += 1; }},
+        {"cycles", [](run_record& r) { r.parameters.cycles += 1; }},
+        {"max_processes", [](run_record& r) { r.parameters.max_processes += 1; }},
+        {"max_length", [](run_record& r) { r.parameters.max_length += 1; }},
+        {"min_distance", [](run_record& r) { r.parameters.min_distance += 1; }},
+        {"pspace_size", [](run_record& r) { r.parameters.pspace_size += 1; }},
+        {"seed", [](run_record& r) { r.parameters.seed = 1; }},
+        {"position", [](run_record& r) { r.parameters.position += 1; }},
+        {"random position", [](run_record& r) { r.parameters.fixed_position = false; }},
+        {"load files", [](run_record& r) { r.load_file = true; }},
+        {"challengers", [](run_record& r) { r.challengers = 2; }},
+        {"round robin", [](run_record& r) { r.challengers = 0; }},
+        {"a warrior's file", [](run_record& r) { r.warriors[2].sha256 = std::string(64, 'f'); }},
+        {"warriors in another order", [](run_record& r) { std::swap(r.warriors[0], r.warriors[1]); }},
+        {"a warrior fewer", [](run_record& r) { r.warriors.pop_back(); }},
+    };
+    for (const change& c : changes) {
+        run_record other = base;
+        c.apply(other);
+        EXPECT_NE(run_identifier(other), run_identifier(base)) << c.what;
     }
 }
 
@@ -152,13 +172,13 @@ run_record profiled_record()
     source.start = 1;
     source.listing = {{"SPL.B $2, $0", true, 4, "start  spl 2 ; <b>\"x\""}, {"MOV.I $0, $1", true, 7, "\tmov 0, 1"}};
     source.has_profile = true;
-    source.own = {3, UINT64_MAX - 3};
-    source.elsewhere = 12;
+    source.profile.own = {3, UINT64_MAX - 3};
+    source.profile.elsewhere = 12;
     run_warrior& loaded = r.warriors[1];
     loaded.has_listing = true;
     loaded.listing = {{"DAT.F #0, #0", false, 0, ""}};
     loaded.has_profile = true;
-    loaded.own = {0};
+    loaded.profile.own = {0};
     return r;
 }
 

@@ -20,10 +20,10 @@ run_warrior warrior(std::string name, std::uint64_t wins, std::uint64_t losses, 
     run_warrior w;
     w.name = std::move(name);
     w.file = w.name + ".red";
-    w.wins = wins;
-    w.losses = losses;
-    w.ties = ties;
-    w.score = 3 * wins + ties;
+    w.totals.wins = wins;
+    w.totals.losses = losses;
+    w.totals.ties = ties;
+    w.totals.score = 3 * wins + ties;
     return w;
 }
 
@@ -38,15 +38,15 @@ run_record record_of(std::vector<std::string> names, std::vector<run_pairing> pa
     for (const run_pairing& p : pairings) {
         run_warrior& a = record.warriors[p.a];
         run_warrior& b = record.warriors[p.b];
-        a.wins += p.wins_a;
-        a.losses += p.wins_b;
-        a.ties += p.ties;
-        b.wins += p.wins_b;
-        b.losses += p.wins_a;
-        b.ties += p.ties;
+        a.totals.wins += p.wins_a;
+        a.totals.losses += p.wins_b;
+        a.totals.ties += p.ties;
+        b.totals.wins += p.wins_b;
+        b.totals.losses += p.wins_a;
+        b.totals.ties += p.ties;
     }
     for (run_warrior& w : record.warriors) {
-        w.score = 3 * w.wins + w.ties;
+        w.totals.score = 3 * w.totals.wins + w.totals.ties;
     }
     record.pairings = std::move(pairings);
     return record;
@@ -117,7 +117,7 @@ TEST(RunResults, MatrixAndRanksByHand)
             for (std::size_t col = 0; col < n; ++col) {
                 sum += results.matrix[r * n + col].score;
             }
-            EXPECT_EQ(sum, c.record.warriors[r].score);
+            EXPECT_EQ(sum, c.record.warriors[r].totals.score);
         }
     }
 }

@@ -1,5 +1,5 @@
 // Where a warrior spends its cycles.
-#include "battle/warrior_profile.h"
+#include "common/warrior_profile.h"
 
 #include <algorithm>
 
