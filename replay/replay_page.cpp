@@ -1,12 +1,6 @@
 // The viewer page: the round's data as compact JSON inside a page whose script replays it.
 #include "replay/replay_page.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -535,30 +529,6 @@ std::string format_replay_page(const round_recording& r, const replay_labels& la
     page += SCRIPT;
     page += "</script>\n</body></html>\n";
     return page;
-}
-
-status write_file_replacing(const std::string& path, const std::string& text)
-{
-    // The temporary name is unique to this process; messages name the file asked for.
-    const std::string temporary = path + ".tmp" + std::to_string(static_cast<long>(getpid()));
-    auto failure = [&](int error) {
-        std::remove(temporary.c_str());
-        return status_error(error_code::output_files, "cannot write " + path + ": " + std::strerror(error));
-    };
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(temporary.c_str(), "wb"), std::fclose);
-    if (!file) {
-        return status_error(error_code::output_files, "cannot write " + path + ": " + std::strerror(errno));
-    }
-    if (std::fwrite(text.data(), 1, text.size(), file.get()) != text.size() || std::fflush(file.get()) != 0) {
-        return failure(errno);
-    }
-    if (std::fclose(file.release()) != 0) {
-        return failure(errno);
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        return failure(errno);
-    }
-    return status_ok();
 }
 
 }  // namespace redtrace

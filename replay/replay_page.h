@@ -18,8 +18,4 @@ namespace redtrace {
 // escaped where it is written.
 std::string format_replay_page(const round_recording& r, const replay_labels& labels, std::uint32_t open_cycle);
 
-// Writes `text` to `path` through a temporary file beside it renamed at the end: an existing file
-// is replaced whole or left as it was. Fails with error_code::output_files.
-status write_file_replacing(const std::string& path, const std::string& text);
-
 }  // namespace redtrace

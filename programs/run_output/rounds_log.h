@@ -1,28 +1,13 @@
-// The rounds log of trace-battle: one CSV line per round, under a temporary name until the run succeeds.
+// The rounds log of trace-battle: one CSV line per round.
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <span>
 #include <string>
-#include <string_view>
 
 #include "battle/pairing_result.h"
-#include "common/status.h"
 
 namespace redtrace {
-
-// The lines wait in `pending` and go to the open temporary file by the mebibyte. Every call
-// takes `lock`, so the interrupt cleanup may call rounds_log_discard at any moment.
-struct rounds_log_file {
-    std::string final_path;
-    std::string temporary_path;  // FINAL.tmpPID
-    int fd = -1;
-    std::string pending;
-    bool discarded = false;
-    bool committed = false;
-    std::mutex lock;
-};
 
 // The header line, ending in a line feed.
 extern const char ROUNDS_LOG_HEADER[];
@@ -30,24 +15,5 @@ extern const char ROUNDS_LOG_HEADER[];
 // Appends one line per round of pairing number `pairing` to `out`.
 void format_round_lines(std::uint64_t pairing, const pairing_result& r, std::span<const round_record> rounds,
                         std::string& out);
-
-// Creates the temporary file beside `path` and writes the header into memory.
-status rounds_log_open(rounds_log_file& log, const std::string& path);
-
-// Adds the lines of one pairing (in play order).
-status rounds_log_write(rounds_log_file& log, std::uint64_t pairing, const pairing_result& r,
-                        std::span<const round_record> rounds);
-
-// Adds lines already formatted (whole lines, in play order).
-status rounds_log_write_lines(rounds_log_file& log, std::string_view lines);
-
-// Writes what waits and closes the temporary file; the file stays under its temporary name.
-status rounds_log_finish(rounds_log_file& log);
-
-// Renames the finished temporary file to the final name.
-status rounds_log_commit(rounds_log_file& log);
-
-// Closes and removes the temporary file; later calls fail without touching it.
-void rounds_log_discard(rounds_log_file& log);
 
 }  // namespace redtrace

@@ -1,0 +1,260 @@
+// Tests of the output set: where each kind of name goes, FIFOs and standard output written in
+// place, links followed to their target, temporary names nobody can plant, a failed open that
+// changes nothing.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "programs/run_output/output_path.h"
+#include "programs/run_output/output_set.h"
+#include "tests/programs/run_output/folder_tree.h"
+
+namespace redtrace {
+namespace {
+
+using namespace testing_files;
+
+// Writes `text` as the only entry `name` of a set and commits it.
+status write_one(const std::string& name, const std::string& text)
+{
+    output_set set;
+    const std::size_t k = output_set_add(set, name, output_rules::single_file, "");
+    status st = output_set_open(set);
+    if (st.ok()) {
+        st = output_set_write(set, k, text);
+    }
+    if (st.ok()) {
+        st = output_set_commit(set);
+    }
+    if (!st.ok()) {
+        output_set_discard(set);
+    }
+    return st;
+}
+
+TEST(OutputPath, EachKindOfNameGoesWhereTheRulesSay)
+{
+    const fs::path dir = test_dir();
+    write_file(dir / "plain", "x");
+    fs::create_directory(dir / "folder");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    fs::create_directory(dir / "sub");
+    write_file(dir / "sub" / "target", "t");
+    fs::create_symlink("sub/target", dir / "relative");                // relative to the link's folder
+    fs::create_symlink(dir / "relative", dir / "chain");               // a link to a link
+    fs::create_symlink("target", dir / "sub" / "inner");               // relative inside sub/
+    fs::create_symlink("missing", dir / "sub" / "dangling");           // made where it points
+    fs::create_symlink(dir / "fifo", dir / "to-fifo");
+    fs::create_symlink(dir / "folder", dir / "to-folder");
+    fs::create_symlink("loop-b", dir / "loop-a");
+    fs::create_symlink("loop-a", dir / "loop-b");
+    const std::string d = dir.string() + "/";
+    struct row {
+        std::string name;
+        output_rules rules;
+        std::string reason;  // empty: found
+        output_kind kind;
+        std::string path;
+    };
+    const auto single = output_rules::single_file;
+    const auto run = output_rules::run_file;
+    const std::vector<row> rows = {
+        {"-", single, "", output_kind::standard_output, "-"},
+        {d + "new", single, "", output_kind::replaced, d + "new"},
+        {d + "plain", single, "", output_kind::replaced, d + "plain"},
+        {d + "relative", single, "", output_kind::replaced, d + "sub/target"},
+        {d + "chain", single, "", output_kind::replaced, d + "sub/target"},
+        {d + "sub/inner", single, "", output_kind::replaced, d + "sub/target"},
+        {d + "sub/dangling", single, "", output_kind::replaced, d + "sub/missing"},
+        {d + "fifo", single, "", output_kind::direct, d + "fifo"},
+        {d + "to-fifo", single, "", output_kind::direct, d + "fifo"},
+        {d + "folder", single, std::strerror(EISDIR), output_kind::replaced, ""},
+        {d + "to-folder", single, std::strerror(EISDIR), output_kind::replaced, ""},
+        {d + "loop-a", single, std::strerror(ELOOP), output_kind::replaced, ""},
+        {d + "new", run, "", output_kind::replaced, d + "new"},
+        {d + "plain", run, "", output_kind::replaced, d + "plain"},
+        {d + "relative", run, "not a regular file", output_kind::replaced, ""},
+        {d + "fifo", run, "not a regular file", output_kind::replaced, ""},
+        {d + "folder", run, "not a regular file", output_kind::replaced, ""},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name + (r.rules == run ? " in a run's folder" : ""));
+        output_place place;
+        EXPECT_EQ(find_output_place(r.name, r.rules, place), r.reason);
+        if (r.reason.empty()) {
+            EXPECT_EQ(place.kind, r.kind);
+            EXPECT_EQ(fs::path(place.path).lexically_normal(), fs::path(r.path).lexically_normal());
+        }
+    }
+    // "-" in a run's folder would be a file of that name, as any other.
+    output_place place;
+    EXPECT_EQ(find_output_place("-", run, place), "");
+    EXPECT_EQ(place.kind, output_kind::replaced);
+}
+
+TEST(OutputSet, AFifoIsWrittenInPlaceForItsReader)
+{
+    const fs::path dir = test_dir();
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] {
+        int fd = ::open((dir / "pipe").c_str(), O_RDONLY | O_CLOEXEC);
+        char buffer[4096];
+        for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
+            received.append(buffer, static_cast<std::size_t>(n));
+        }
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    });
+    std::string text(3 << 20, 'f');  // more than a FIFO holds and more than waits in memory
+    text.back() = '\n';
+    status written = write_one((dir / "pipe").string(), text);
+    reader.join();
+    ASSERT_TRUE(written.ok()) << written.message;
+    EXPECT_EQ(received, text);
+    EXPECT_EQ(tree(dir), (std::map<std::string, std::string>{{"pipe", "<fifo>"}}));
+}
+
+TEST(OutputSet, ALinkStaysAndItsFinalTargetIsReplaced)
+{
+    const fs::path dir = test_dir();
+    fs::create_directories(dir / "far");
+    write_file(dir / "far" / "page.html", "old page");
+    fs::create_symlink(dir / "far" / "page.html", dir / "hop");
+    fs::create_symlink("hop", dir / "page.html");
+    status written = write_one((dir / "page.html").string(), "new page");
+    ASSERT_TRUE(written.ok()) << written.message;
+    // The temporary file was made beside the target: no file is left in either folder.
+    EXPECT_EQ(tree(dir), (std::map<std::string, std::string>{{"far", "<dir>"},
+                                                              {"far/page.html", "new page"},
+                                                              {"hop", "-> " + (dir / "far" / "page.html").string()},
+                                                              {"page.html", "-> hop"}}));
+}
+
+TEST(OutputSet, DashIsStandardOutput)
+{
+    const fs::path dir = test_dir();
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const int saved = ::dup(STDOUT_FILENO);
+    ASSERT_GE(saved, 0);
+    ASSERT_EQ(::dup2(ends[1], STDOUT_FILENO), STDOUT_FILENO);
+    ::close(ends[1]);
+    status written = write_one("-", "to the pipe\n");
+    // Standard output stays open for the command after the set is done with it.
+    const bool still_open = ::fcntl(STDOUT_FILENO, F_GETFD) != -1;
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    char buffer[64] = {};
+    const ssize_t n = ::read(ends[0], buffer, sizeof buffer);
+    ::close(ends[0]);
+    ASSERT_TRUE(written.ok()) << written.message;
+    EXPECT_TRUE(still_open);
+    EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0), "to the pipe\n");
+    EXPECT_TRUE(tree(dir).empty());  // no file named "-" anywhere it could be made
+    EXPECT_FALSE(fs::exists(fs::symlink_status("-")));
+}
+
+TEST(OutputSet, LinksPlantedAtGuessableNamesAreNeverWritten)
+{
+    const fs::path dir = test_dir();
+    write_file(dir / "victim", "precious");
+    write_file(dir / "out.csv", "old");
+    // The names a process id would give, and a few more guesses: none is used.
+    const std::string pid = std::to_string(static_cast<long>(::getpid()));
+    for (const std::string& guess : std::vector<std::string>{".tmp" + pid, ".old" + pid, ".tmp", ".tmp0", ".old"}) {
+        fs::create_symlink(dir / "victim", dir / ("out.csv" + guess));
+    }
+    const std::map<std::string, std::string> planted = [&] {
+        std::map<std::string, std::string> links = tree(dir);
+        links.erase("out.csv");
+        return links;
+    }();
+    std::vector<std::string> temporaries;
+    for (int k = 0; k < 2; ++k) {
+        output_set set;
+        output_set_add(set, (dir / "out.csv").string(), output_rules::single_file, "");
+        ASSERT_TRUE(output_set_open(set).ok());
+        temporaries.push_back(set.entries[0].temporary_path);
+        ASSERT_TRUE(output_set_write(set, 0, std::string("new ") + std::to_string(k)).ok());
+        ASSERT_TRUE(output_set_commit(set).ok());
+    }
+    // Each run draws its own name: FINAL.tmp and a random part.
+    const std::string base = (dir / "out.csv.tmp").string();
+    for (const std::string& t : temporaries) {
+        EXPECT_EQ(t.substr(0, base.size()), base);
+        EXPECT_EQ(t.size(), base.size() + 6);
+        EXPECT_FALSE(planted.contains(fs::path(t).filename().string())) << t;
+    }
+    EXPECT_NE(temporaries[0], temporaries[1]);
+    std::map<std::string, std::string> want = planted;
+    want["out.csv"] = "new 1";
+    EXPECT_EQ(tree(dir), want);
+    EXPECT_EQ(read_text(dir / "victim"), "precious");
+}
+
+TEST(OutputSet, AnEntryThatCannotBeWrittenIsFoundBeforeAnyFileIsMade)
+{
+    const fs::path dir = test_dir();
+    write_file(dir / "a.trc", "old a");
+    write_file(dir / "b.trc", "old b");
+    fs::create_directory(dir / "log");
+    const std::map<std::string, std::string> before = tree(dir);
+    output_set set;
+    output_set_add(set, (dir / "a.trc").string(), output_rules::run_file, "trace ");
+    output_set_add(set, (dir / "b.trc").string(), output_rules::run_file, "trace ");
+    output_set_add(set, (dir / "log").string(), output_rules::single_file, "rounds log ");
+    status opened = output_set_open(set);
+    EXPECT_FALSE(opened.ok());
+    EXPECT_EQ(opened.message, "cannot write rounds log " + (dir / "log").string() + ": " + std::strerror(EISDIR));
+    EXPECT_EQ(tree(dir), before);
+    EXPECT_FALSE(output_set_write(set, 0, std::string("late")).ok());
+    EXPECT_FALSE(output_set_commit(set).ok());
+    EXPECT_EQ(tree(dir), before);
+}
+
+TEST(OutputSet, AFailedCommitDoesNotUndoWhatWentToAFifoButRestoresTheFiles)
+{
+    const fs::path dir = test_dir();
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    write_file(dir / "kept", "old kept");
+    std::string received;
+    std::thread reader([&] {
+        int fd = ::open((dir / "pipe").c_str(), O_RDONLY | O_CLOEXEC);
+        char buffer[256];
+        for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
+            received.append(buffer, static_cast<std::size_t>(n));
+        }
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    });
+    output_set set;
+    output_set_add(set, (dir / "kept").string(), output_rules::run_file, "");
+    output_set_add(set, (dir / "pipe").string(), output_rules::single_file, "rounds log ");
+    output_set_add(set, (dir / "late").string(), output_rules::run_file, "");
+    status opened = output_set_open(set);
+    ASSERT_TRUE(opened.ok()) << opened.message;
+    ASSERT_TRUE(output_set_write(set, 0, std::string("new kept")).ok());
+    ASSERT_TRUE(output_set_write(set, 1, std::string("streamed\n")).ok());
+    fs::create_directories(dir / "late" / "inside");  // the last rename fails
+    EXPECT_FALSE(output_set_commit(set).ok());
+    reader.join();
+    EXPECT_EQ(received, "streamed\n");
+    EXPECT_EQ(tree(dir), (std::map<std::string, std::string>{{"kept", "old kept"},
+                                                              {"pipe", "<fifo>"},
+                                                              {"late", "<dir>"},
+                                                              {"late/inside", "<dir>"}}));
+}
+
+}  // namespace
+}  // namespace redtrace
