@@ -2,7 +2,9 @@
 #include "programs/run_output/output_set.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -56,6 +58,31 @@ int create_unique(const std::string& base, std::string& path)
     path.clear();
     errno = EEXIST;
     return -1;
+}
+
+// Opens a FIFO or device for writing, or connects to a local socket, which open() cannot do.
+// Returns the descriptor, or -1 with errno set.
+int open_direct(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) {
+        return ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    }
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    path.copy(address.sun_path, path.size());
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        int error = errno;
+        ::close(fd);
+        errno = error;
+        fd = -1;
+    }
+    return fd;
 }
 
 bool write_all(int fd, std::span<const unsigned char> bytes)
@@ -191,7 +218,7 @@ status output_set_open(output_set& set)
         if (e.place.kind != output_kind::direct) {
             continue;
         }
-        int fd = ::open(e.place.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        int fd = open_direct(e.place.path);
         int error = errno;
         std::lock_guard guard(set.lock);
         if (set.finished || fd < 0) {

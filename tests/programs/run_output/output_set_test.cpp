@@ -2,11 +2,14 @@
 // place, links followed to their target, temporary names nobody can plant, a failed open that
 // changes nothing.
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -122,6 +125,41 @@ TEST(OutputSet, AFifoIsWrittenInPlaceForItsReader)
     ASSERT_TRUE(written.ok()) << written.message;
     EXPECT_EQ(received, text);
     EXPECT_EQ(tree(dir), (std::map<std::string, std::string>{{"pipe", "<fifo>"}}));
+}
+
+TEST(OutputSet, ALocalSocketIsConnectedToAndWritten)
+{
+    const fs::path dir = test_dir();
+    const std::string path = (dir / "sock").string();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    path.copy(address.sun_path, path.size());
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    std::string received;
+    std::thread reader([&] {
+        int fd = ::accept(listener, nullptr, nullptr);
+        char buffer[4096];
+        for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
+            received.append(buffer, static_cast<std::size_t>(n));
+        }
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    });
+    status written = write_one(path, "over a socket\n");
+    if (!written.ok()) {
+        ::shutdown(listener, SHUT_RDWR);  // lets accept return
+    }
+    reader.join();
+    ::close(listener);
+    ASSERT_TRUE(written.ok()) << written.message;
+    EXPECT_EQ(received, "over a socket\n");
+    EXPECT_EQ(fs::status(path).type(), fs::file_type::socket);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);  // nothing beside it
 }
 
 TEST(OutputSet, ALinkStaysAndItsFinalTargetIsReplaced)
