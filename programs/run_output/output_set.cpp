@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <random>
+#include <system_error>
 
 namespace redtrace {
 
@@ -83,6 +85,31 @@ int open_direct(const std::string& path)
         fd = -1;
     }
     return fd;
+}
+
+// The file a replaced entry renames over, spelt one way: its folder without links, and its name.
+std::string place_key(const std::string& path)
+{
+    std::filesystem::path p(path);
+    std::filesystem::path folder = p.has_parent_path() ? p.parent_path() : std::filesystem::path(".");
+    std::error_code ec;
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(std::filesystem::absolute(folder, ec), ec);
+    return ((ec ? folder : resolved) / p.filename()).lexically_normal().string();
+}
+
+// Two entries that would be renamed over one file: the later one would silently replace the other.
+status check_distinct(const output_set& set)
+{
+    std::vector<std::string> keys;
+    for (const output_entry& e : set.entries) {
+        keys.push_back(e.place.kind == output_kind::replaced ? place_key(e.place.path) : std::string());
+        for (std::size_t k = 0; k + 1 < keys.size(); ++k) {
+            if (!keys.back().empty() && keys[k] == keys.back()) {
+                return failure(e, "it is also written as " + set.entries[k].name);
+            }
+        }
+    }
+    return status_ok();
 }
 
 bool write_all(int fd, std::span<const unsigned char> bytes)
@@ -197,6 +224,10 @@ status output_set_open(output_set& set)
                 set.finished = true;
                 return failure(e, reason);
             }
+        }
+        if (status distinct = check_distinct(set); !distinct.ok()) {
+            set.finished = true;
+            return distinct;
         }
         for (output_entry& e : set.entries) {
             if (e.place.kind == output_kind::standard_output) {

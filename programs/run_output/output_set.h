@@ -49,7 +49,7 @@ std::size_t output_set_add(output_set& set, const std::string& name, output_rule
                            std::string_view first = {});
 
 // Checks every entry before making anything (a folder, or for a run's file anything but a
-// regular file, at a name is refused), then creates the temporary files and opens the direct
+// regular file, at a name is refused, and so is a file that two entries would replace), then creates the temporary files and opens the direct
 // entries (a FIFO waits here for its reader). On failure nothing is left behind.
 status output_set_open(output_set& set);
 

@@ -260,6 +260,34 @@ TEST(OutputSet, AnEntryThatCannotBeWrittenIsFoundBeforeAnyFileIsMade)
     EXPECT_EQ(tree(dir), before);
 }
 
+TEST(OutputSet, TwoEntriesThatWouldReplaceOneFileAreRefused)
+{
+    const fs::path dir = test_dir();
+    fs::create_directories(dir / "run");
+    write_file(dir / "run" / "0-imp.trc", "old trace");
+    fs::create_symlink(dir / "run" / "0-imp.trc", dir / "log-link");
+    const std::map<std::string, std::string> before = tree(dir);
+    // The same file through a link, through another spelling of its folder, and by the same name.
+    for (const fs::path& second : {dir / "log-link", dir / "run" / "." / "0-imp.trc", dir / "run" / "0-imp.trc"}) {
+        SCOPED_TRACE(second.string());
+        output_set set;
+        output_set_add(set, (dir / "run" / "0-imp.trc").string(), output_rules::run_file, "trace ");
+        output_set_add(set, second.string(), output_rules::single_file, "rounds log ");
+        status opened = output_set_open(set);
+        EXPECT_FALSE(opened.ok());
+        EXPECT_EQ(opened.message,
+                  "cannot write rounds log " + second.string() + ": it is also written as " + (dir / "run" / "0-imp.trc").string());
+        EXPECT_EQ(tree(dir), before);
+    }
+    // Different names in the same folders open as usual.
+    output_set set;
+    output_set_add(set, (dir / "run" / "a.trc").string(), output_rules::run_file, "trace ");
+    output_set_add(set, (dir / "b.csv").string(), output_rules::single_file, "rounds log ");
+    ASSERT_TRUE(output_set_open(set).ok());
+    output_set_discard(set);
+    EXPECT_EQ(tree(dir), before);
+}
+
 TEST(OutputSet, AFailedCommitDoesNotUndoWhatWentToAFifoButRestoresTheFiles)
 {
     const fs::path dir = test_dir();
