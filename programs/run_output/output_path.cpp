@@ -40,6 +40,18 @@ std::string find_output_place(const std::string& name, output_rules rules, outpu
         place = {output_kind::standard_output, name};
         return {};
     }
+    if (rules == output_rules::single_file) {
+        // What the name leads to, links followed by the system: a link whose text is no path
+        // (a process's descriptor seen through /proc) still opens the pipe or terminal it names.
+        struct stat st {};
+        if (::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            if (S_ISDIR(st.st_mode)) {
+                return std::strerror(EISDIR);
+            }
+            place = {output_kind::direct, name};
+            return {};
+        }
+    }
     std::string path = name;
     for (int links = 0; links <= MOST_LINKS; ++links) {
         struct stat st {};

@@ -78,7 +78,7 @@ TEST(OutputPath, EachKindOfNameGoesWhereTheRulesSay)
         {d + "sub/inner", single, "", output_kind::replaced, d + "sub/target"},
         {d + "sub/dangling", single, "", output_kind::replaced, d + "sub/missing"},
         {d + "fifo", single, "", output_kind::direct, d + "fifo"},
-        {d + "to-fifo", single, "", output_kind::direct, d + "fifo"},
+        {d + "to-fifo", single, "", output_kind::direct, d + "to-fifo"},  // opened through the link
         {d + "folder", single, std::strerror(EISDIR), output_kind::replaced, ""},
         {d + "to-folder", single, std::strerror(EISDIR), output_kind::replaced, ""},
         {d + "loop-a", single, std::strerror(ELOOP), output_kind::replaced, ""},
