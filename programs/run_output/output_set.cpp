@@ -31,8 +31,11 @@ status stopped(const output_entry& e)
     return failure(e, "the run was stopped");
 }
 
-std::string random_part()
+std::string random_part(const output_set& set)
 {
+    if (set.name_part != nullptr) {
+        return set.name_part();
+    }
     static constexpr char LETTERS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     std::random_device source;
     std::uniform_int_distribution<std::size_t> pick(0, sizeof LETTERS - 2);
@@ -45,10 +48,10 @@ std::string random_part()
 
 // Creates BASE followed by a random part, exclusively and without following a link planted at the
 // name, and gives its name in `path`. Returns the open descriptor, or -1 with errno set.
-int create_unique(const std::string& base, std::string& path)
+int create_unique(const output_set& set, const std::string& base, std::string& path)
 {
     for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
-        path = base + random_part();
+        path = base + random_part(set);
         int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) {
             if (fd < 0) {
@@ -236,7 +239,7 @@ status output_set_open(output_set& set)
             if (e.place.kind != output_kind::replaced) {
                 continue;
             }
-            int fd = create_unique(e.place.path + ".tmp", e.temporary_path);
+            int fd = create_unique(set, e.place.path + ".tmp", e.temporary_path);
             if (fd < 0 || ::close(fd) != 0) {
                 status failed = failure(e, std::strerror(errno));
                 discard_locked(set);
@@ -317,7 +320,7 @@ status output_set_commit(output_set& set)
             continue;  // nothing to keep; a folder put there since the start fails the rename below
         }
         for (int attempt = 0; attempt < NAME_ATTEMPTS && backups[k] == backup::none; ++attempt) {
-            e.backup_path = e.place.path + ".old" + random_part();
+            e.backup_path = e.place.path + ".old" + random_part(set);
             if (::link(e.place.path.c_str(), e.backup_path.c_str()) == 0) {
                 backups[k] = backup::linked;
             } else if (errno != EEXIST && std::rename(e.place.path.c_str(), e.backup_path.c_str()) == 0) {

@@ -41,6 +41,8 @@ struct output_set {
     // Bounds of the bytes held in memory: one entry's, and all entries' together.
     std::size_t pending_per_file_limit = std::size_t{1} << 20;
     std::size_t pending_total_limit = std::size_t{64} << 20;
+    // The part after FINAL.tmp and FINAL.old: six random letters and digits, unless a test draws it.
+    std::string (*name_part)() = nullptr;
     std::mutex lock;
 };
 

@@ -240,6 +240,40 @@ TEST(OutputSet, LinksPlantedAtGuessableNamesAreNeverWritten)
     EXPECT_EQ(read_text(dir / "victim"), "precious");
 }
 
+// The name parts the next test draws, in order: names it can plant something at first.
+const char* const DRAWS[] = {"taken", "free0", "taken", "free0", "free1"};
+std::size_t next_draw = 0;
+
+std::string planted_first()
+{
+    return DRAWS[next_draw++ % std::size(DRAWS)];
+}
+
+TEST(OutputSet, ANameTakenByAPlantedLinkIsPassedOverNotFollowed)
+{
+    const fs::path dir = test_dir();
+    write_file(dir / "victim", "precious");
+    write_file(dir / "out.csv", "old");
+    fs::create_symlink(dir / "victim", dir / "out.csv.tmptaken");
+    fs::create_symlink(dir / "victim", dir / "out.csv.oldtaken");
+    fs::create_symlink(dir / "gone", dir / "out.csv.oldfree0");  // a dangling link takes its name too
+    output_set set;
+    next_draw = 0;
+    set.name_part = planted_first;
+    output_set_add(set, (dir / "out.csv").string(), output_rules::single_file, "");
+    ASSERT_TRUE(output_set_open(set).ok());
+    EXPECT_EQ(set.entries[0].temporary_path, (dir / "out.csv.tmpfree0").string());
+    ASSERT_TRUE(output_set_write(set, 0, std::string("new")).ok());
+    status committed = output_set_commit(set);
+    ASSERT_TRUE(committed.ok()) << committed.message;
+    EXPECT_EQ(set.entries[0].backup_path, (dir / "out.csv.oldfree1").string());
+    EXPECT_EQ(tree(dir), (std::map<std::string, std::string>{{"victim", "precious"},
+                                                              {"out.csv", "new"},
+                                                              {"out.csv.tmptaken", "-> " + (dir / "victim").string()},
+                                                              {"out.csv.oldtaken", "-> " + (dir / "victim").string()},
+                                                              {"out.csv.oldfree0", "-> " + (dir / "gone").string()}}));
+}
+
 TEST(OutputSet, AnEntryThatCannotBeWrittenIsFoundBeforeAnyFileIsMade)
 {
     const fs::path dir = test_dir();
