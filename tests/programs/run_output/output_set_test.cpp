@@ -12,6 +12,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -42,6 +43,48 @@ status write_one(const std::string& name, const std::string& text)
     }
     return st;
 }
+
+// Reads a FIFO to its end on a thread. `finish` waits for it; when the writer never came (a
+// failed test), it opens the FIFO itself so the reader is not left waiting.
+struct fifo_reader {
+    std::string path;
+    std::string received;
+    std::thread thread;
+
+    explicit fifo_reader(std::string fifo) : path(std::move(fifo))
+    {
+        thread = std::thread([this] {
+            int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            char buffer[4096];
+            for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
+                received.append(buffer, static_cast<std::size_t>(n));
+            }
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        });
+    }
+
+    const std::string& finish(bool writer_came)
+    {
+        if (!writer_came) {
+            // Blocks until the reader has opened its end, then gives it an end of file.
+            int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+        thread.join();
+        return received;
+    }
+
+    ~fifo_reader()
+    {
+        if (thread.joinable()) {
+            finish(false);
+        }
+    }
+};
 
 TEST(OutputPath, EachKindOfNameGoesWhereTheRulesSay)
 {
@@ -107,21 +150,11 @@ TEST(OutputSet, AFifoIsWrittenInPlaceForItsReader)
 {
     const fs::path dir = test_dir();
     ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
-    std::string received;
-    std::thread reader([&] {
-        int fd = ::open((dir / "pipe").c_str(), O_RDONLY | O_CLOEXEC);
-        char buffer[4096];
-        for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
-            received.append(buffer, static_cast<std::size_t>(n));
-        }
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    });
+    fifo_reader reader((dir / "pipe").string());
     std::string text(3 << 20, 'f');  // more than a FIFO holds and more than waits in memory
     text.back() = '\n';
     status written = write_one((dir / "pipe").string(), text);
-    reader.join();
+    const std::string& received = reader.finish(written.ok());
     ASSERT_TRUE(written.ok()) << written.message;
     EXPECT_EQ(received, text);
     EXPECT_EQ(tree(dir), (std::map<std::string, std::string>{{"pipe", "<fifo>"}}));
@@ -327,29 +360,18 @@ TEST(OutputSet, AFailedCommitDoesNotUndoWhatWentToAFifoButRestoresTheFiles)
     const fs::path dir = test_dir();
     ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
     write_file(dir / "kept", "old kept");
-    std::string received;
-    std::thread reader([&] {
-        int fd = ::open((dir / "pipe").c_str(), O_RDONLY | O_CLOEXEC);
-        char buffer[256];
-        for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
-            received.append(buffer, static_cast<std::size_t>(n));
-        }
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    });
+    fifo_reader reader((dir / "pipe").string());
     output_set set;
     output_set_add(set, (dir / "kept").string(), output_rules::run_file, "");
     output_set_add(set, (dir / "pipe").string(), output_rules::single_file, "rounds log ");
     output_set_add(set, (dir / "late").string(), output_rules::run_file, "");
     status opened = output_set_open(set);
-    ASSERT_TRUE(opened.ok()) << opened.message;
+    ASSERT_TRUE(opened.ok()) << opened.message;  // the reader's end was opened: it sees an end of file
     ASSERT_TRUE(output_set_write(set, 0, std::string("new kept")).ok());
     ASSERT_TRUE(output_set_write(set, 1, std::string("streamed\n")).ok());
     fs::create_directories(dir / "late" / "inside");  // the last rename fails
     EXPECT_FALSE(output_set_commit(set).ok());
-    reader.join();
-    EXPECT_EQ(received, "streamed\n");
+    EXPECT_EQ(reader.finish(true), "streamed\n");
     EXPECT_EQ(tree(dir), (std::map<std::string, std::string>{{"kept", "old kept"},
                                                               {"pipe", "<fifo>"},
                                                               {"late", "<dir>"},
