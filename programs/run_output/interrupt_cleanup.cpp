@@ -1,4 +1,4 @@
-// A thread that takes the interrupting signals and removes the temporary trace files.
+// A thread that takes the interrupting signals and discards the output set.
 #include "programs/run_output/interrupt_cleanup.h"
 
 #include <pthread.h>
@@ -27,17 +27,14 @@ void wait_for_signal(interrupt_cleanup& cleanup)
         // From here a further signal is delivered to this thread and takes its default action,
         // ending the process even while the cleanup waits for the lock of the files.
         pthread_sigmask(SIG_UNBLOCK, &cleanup.signals, nullptr);
-        trace_files_discard(*cleanup.set);
-        if (cleanup.rounds_log != nullptr) {
-            rounds_log_discard(*cleanup.rounds_log);
-        }
+        output_set_discard(*cleanup.set);
         _exit(128 + signal_number);
     }
 }
 
 }  // namespace
 
-status interrupt_cleanup_arm(interrupt_cleanup& cleanup, trace_file_set& set)
+status interrupt_cleanup_arm(interrupt_cleanup& cleanup, output_set& set)
 {
     cleanup.set = &set;
     sigemptyset(&cleanup.signals);

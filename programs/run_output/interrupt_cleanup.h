@@ -1,4 +1,4 @@
-// Ends a run on SIGINT, SIGTERM or SIGHUP without leaving its temporary trace files or rounds log.
+// Ends a command on SIGINT, SIGTERM or SIGHUP without leaving the temporary files of its output set.
 #pragma once
 
 #include <signal.h>
@@ -7,8 +7,7 @@
 #include <thread>
 
 #include "common/status.h"
-#include "programs/run_output/rounds_log.h"
-#include "programs/run_output/trace_files.h"
+#include "programs/run_output/output_set.h"
 
 namespace redtrace {
 
@@ -18,8 +17,7 @@ namespace redtrace {
 // thread is an ordinary thread and may lock, remove files and exit. A signal the process was
 // started ignoring stays ignored.
 struct interrupt_cleanup {
-    trace_file_set* set = nullptr;
-    rounds_log_file* rounds_log = nullptr;  // discarded as well when set
+    output_set* set = nullptr;
     sigset_t signals{};
     sigset_t previous_mask{};
     std::thread waiter;
@@ -35,7 +33,7 @@ struct interrupt_cleanup {
 // Arms the cleanup for `set`: on the first signal its temporary files are removed (waiting for
 // a file operation under way to finish) and the process exits with 128 + the signal's number;
 // a second signal meanwhile ends the process at once, by the signal's default action.
-status interrupt_cleanup_arm(interrupt_cleanup& cleanup, trace_file_set& set);
+status interrupt_cleanup_arm(interrupt_cleanup& cleanup, output_set& set);
 
 // Stops the waiting thread and unblocks the signals again. Does nothing when not armed.
 void interrupt_cleanup_disarm(interrupt_cleanup& cleanup);

@@ -14,7 +14,8 @@
 #include "programs/run_output/interrupt_cleanup.h"
 #include "programs/trace_battle/options.h"
 #include "programs/trace_battle/results.h"
-#include "programs/run_output/rounds_log.h"
+#include "programs/run_output/output_set.h"
+#include "runrecord/rounds_log_format.h"
 #include "programs/run_output/trace_files.h"
 #include "runrecord/run_record.h"
 
@@ -75,20 +76,26 @@ int main(int argc, char** argv)
         }
     }
 
-    trace_file_set traces;
-    rounds_log_file rounds_log;
+    output_set outputs;  // the traces, the record and then the rounds log, renamed in that order
     interrupt_cleanup on_interrupt;  // armed before the files exist and before any worker thread starts
+    std::size_t first_trace = 0;
+    std::size_t record_entry = 0;
+    std::size_t log_entry = 0;
     if (command.has_out || command.has_rounds_log) {
-        on_interrupt.rounds_log = &rounds_log;
-        status opened = interrupt_cleanup_arm(on_interrupt, traces);
+        status opened = interrupt_cleanup_arm(on_interrupt, outputs);
         if (opened.ok() && command.has_out) {
-            opened = trace_files_open(traces, command.out_dir, command.warrior_files, RUN_RECORD_NAME);
+            opened = add_trace_files(outputs, command.out_dir, command.warrior_files, first_trace);
+        }
+        if (opened.ok() && command.has_out) {
+            // The record goes in with the traces: a folder never holds the record of another run.
+            record_entry = output_set_add(outputs, (std::filesystem::path(command.out_dir) / RUN_RECORD_NAME).string(),
+                                          output_rules::run_file, "");
         }
         if (opened.ok() && command.has_rounds_log) {
-            opened = rounds_log_open(rounds_log, command.rounds_log);
-            if (!opened.ok() && command.has_out) {
-                trace_files_discard(traces);
-            }
+            log_entry = output_set_add(outputs, command.rounds_log, output_rules::single_file, "rounds log ", ROUNDS_LOG_HEADER);
+        }
+        if (opened.ok()) {
+            opened = output_set_open(outputs);
         }
         if (!opened.ok()) {
             return report_failure(PROGRAM, opened);
@@ -114,12 +121,14 @@ int main(int argc, char** argv)
                                   std::span<const unsigned char> records_b, std::span<const round_record> rounds) {
         status written = status_ok();
         if (command.has_rounds_log) {
-            written = rounds_log_write(rounds_log, r.number, r, rounds);
+            std::string lines;
+            format_round_lines(r.number, r, rounds, lines);
+            written = output_set_write(outputs, log_entry, lines);
         }
         if (written.ok() && command.has_out) {
-            written = trace_files_write(traces, r.a, records_a);
+            written = output_set_write(outputs, first_trace + r.a, records_a);
         }
-        return written.ok() && command.has_out ? trace_files_write(traces, r.b, records_b) : written;
+        return written.ok() && command.has_out ? output_set_write(outputs, first_trace + r.b, records_b) : written;
     };
     progress_sink on_progress;
     if (show_progress) {
@@ -130,14 +139,9 @@ int main(int argc, char** argv)
     tournament_result result;
     status played = run_tournament(warriors, command.parameters, options, on_pairing, on_progress, result);
     progress.clear();
-    // The log is complete on disk before any trace is renamed, and renamed only after them all.
-    if (played.ok() && command.has_rounds_log) {
-        played = rounds_log_finish(rounds_log);
-    }
     run_record record = results_record(command, warriors, result);
     add_listings_and_profiles(record, warriors, result, command.parameters.core_size);
     if (played.ok() && command.has_out) {
-        // The record goes in with the traces: a folder never holds the record of another run.
         std::vector<std::string> paths = trace_file_names(command.out_dir, command.warrior_files);
         record.has_files = true;
         for (std::size_t k = 0; k < record.warriors.size(); ++k) {
@@ -145,21 +149,13 @@ int main(int argc, char** argv)
             record.warriors[k].sha256 = digests[k];
         }
         record.run = run_identifier(record);
-        std::string text = format_run_record(record);
-        played = trace_files_write(traces, warriors.size(),
-                                   std::span(reinterpret_cast<const unsigned char*>(text.data()), text.size()));
-        if (played.ok()) {
-            played = trace_files_commit(traces);
-        }
+        played = output_set_write(outputs, record_entry, format_run_record(record));
     }
-    if (played.ok() && command.has_rounds_log) {
-        played = rounds_log_commit(rounds_log);
+    if (played.ok() && (command.has_out || command.has_rounds_log)) {
+        played = output_set_commit(outputs);
     }
     if (!played.ok()) {
-        if (command.has_out) {
-            trace_files_discard(traces);
-        }
-        rounds_log_discard(rounds_log);
+        output_set_discard(outputs);
         return report_failure(PROGRAM, played);
     }
 

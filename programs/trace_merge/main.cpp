@@ -8,7 +8,8 @@
 #include "merge/shard_records.h"
 #include "merge/shard_traces.h"
 #include "programs/run_output/interrupt_cleanup.h"
-#include "programs/run_output/rounds_log.h"
+#include "programs/run_output/output_set.h"
+#include "runrecord/rounds_log_format.h"
 #include "programs/run_output/trace_files.h"
 #include "programs/support/failure.h"
 #include "programs/trace_merge/options.h"
@@ -36,10 +37,17 @@ redtrace::status check_out_apart(const redtrace::merge_command& command)
     return redtrace::status_ok();
 }
 
+// The entries of the merged run in its output set.
+struct merged_outputs {
+    std::size_t first_trace = 0;
+    std::size_t record = 0;
+    std::size_t rounds_log = 0;
+};
+
 // Writes the traces, the record and the log under temporary names; the caller commits.
 redtrace::status write_merged(const redtrace::merge_command& command, std::span<const redtrace::run_folder> folders,
                               std::span<const std::size_t> by_index, const redtrace::run_record& merged,
-                              redtrace::trace_file_set& traces, redtrace::rounds_log_file& rounds_log)
+                              redtrace::output_set& outputs, const merged_outputs& entries)
 {
     using namespace redtrace;
     run_shape shape = run_shape_of(merged);
@@ -50,15 +58,14 @@ redtrace::status write_merged(const redtrace::merge_command& command, std::span<
             paths.push_back(folders[index].trace_paths[k]);
         }
         status merged_trace = merge_warrior_trace(shape, k, paths, [&](std::span<const unsigned char> bytes) {
-            return trace_files_write(traces, k, bytes);
+            return output_set_write(outputs, entries.first_trace + k, bytes);
         });
         if (!merged_trace.ok()) {
             return merged_trace;
         }
     }
     const std::string text = format_run_record(merged);
-    status written = trace_files_write(traces, merged.warriors.size(),
-                                       std::span(reinterpret_cast<const unsigned char*>(text.data()), text.size()));
+    status written = output_set_write(outputs, entries.record, text);
     if (written.ok() && command.has_rounds_log) {
         std::vector<std::string> paths;
         for (std::size_t index : by_index) {
@@ -66,13 +73,8 @@ redtrace::status write_merged(const redtrace::merge_command& command, std::span<
         }
         written = merge_rounds_logs(shape, merged.pairings.size(), paths,
                                     [&](std::span<const unsigned char> bytes) {
-                                        return rounds_log_write_lines(
-                                            rounds_log, std::string_view(reinterpret_cast<const char*>(bytes.data()),
-                                                                         bytes.size()));
+                                        return output_set_write(outputs, entries.rounds_log, bytes);
                                     });
-        if (written.ok()) {
-            written = rounds_log_finish(rounds_log);
-        }
     }
     return written;
 }
@@ -119,33 +121,29 @@ int main(int argc, char** argv)
         }
     }
 
-    trace_file_set traces;
-    rounds_log_file rounds_log;
+    output_set outputs;  // the traces, the record and then the rounds log, renamed in that order
+    merged_outputs entries;
     interrupt_cleanup on_interrupt;  // armed before the first file exists
-    on_interrupt.rounds_log = &rounds_log;
-    status written = interrupt_cleanup_arm(on_interrupt, traces);
+    status written = interrupt_cleanup_arm(on_interrupt, outputs);
     if (written.ok()) {
-        written = trace_files_open(traces, command.out_dir, warrior_files, RUN_RECORD_NAME);
+        written = add_trace_files(outputs, command.out_dir, warrior_files, entries.first_trace);
     }
-    if (written.ok() && command.has_rounds_log) {
-        written = rounds_log_open(rounds_log, command.rounds_log);
-        if (!written.ok()) {
-            trace_files_discard(traces);
+    if (written.ok()) {
+        entries.record = output_set_add(outputs, in_folder(command.out_dir, RUN_RECORD_NAME), output_rules::run_file, "");
+        if (command.has_rounds_log) {
+            entries.rounds_log = output_set_add(outputs, command.rounds_log, output_rules::single_file, "rounds log ",
+                                                ROUNDS_LOG_HEADER);
         }
+        written = output_set_open(outputs);
     }
-    if (!written.ok()) {
-        return report_failure(PROGRAM, written);
-    }
-    written = write_merged(command, folders, by_index, merged, traces, rounds_log);
     if (written.ok()) {
-        written = trace_files_commit(traces);
+        written = write_merged(command, folders, by_index, merged, outputs, entries);
     }
-    if (written.ok() && command.has_rounds_log) {
-        written = rounds_log_commit(rounds_log);
+    if (written.ok()) {
+        written = output_set_commit(outputs);
     }
     if (!written.ok()) {
-        trace_files_discard(traces);
-        rounds_log_discard(rounds_log);
+        output_set_discard(outputs);
         return report_failure(PROGRAM, written);
     }
     return 0;

@@ -5,9 +5,10 @@
 
 #include "common/output.h"
 #include "programs/battle_setup/load.h"
+#include "programs/run_output/interrupt_cleanup.h"
+#include "programs/run_output/output_set.h"
 #include "programs/support/failure.h"
 #include "programs/trace_replay/options.h"
-#include "programs/trace_replay/write_file_replacing.h"
 #include "replay/replay_page.h"
 #include "replay/round_steps.h"
 #include "replay/step_text.h"
@@ -97,9 +98,22 @@ int main(int argc, char** argv)
     }
 
     if (command.has_html) {
-        status written = write_file_replacing(
-            command.html_file, format_replay_page(recording, labels, command.has_at ? command.at : 0));
+        output_set outputs;
+        interrupt_cleanup on_interrupt;
+        const std::size_t page = output_set_add(outputs, command.html_file, output_rules::single_file, "");
+        status written = interrupt_cleanup_arm(on_interrupt, outputs);
+        if (written.ok()) {
+            written = output_set_open(outputs);
+        }
+        if (written.ok()) {
+            written = output_set_write(outputs, page,
+                                       format_replay_page(recording, labels, command.has_at ? command.at : 0));
+        }
+        if (written.ok()) {
+            written = output_set_commit(outputs);
+        }
         if (!written.ok()) {
+            output_set_discard(outputs);
             return report_failure(PROGRAM, written);
         }
     }

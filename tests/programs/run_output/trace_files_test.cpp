@@ -1,60 +1,19 @@
-// Tests of trace-battle's trace file set: records reach each file whole and in order whatever
-// waits in memory, and a commit that fails after some renames leaves the previous run's files.
+// Tests of a run's trace files in the output set: records reach each file whole and in order
+// whatever waits in memory, and a commit that fails after some renames leaves the previous run's files.
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
+#include "programs/run_output/output_set.h"
 #include "programs/run_output/trace_files.h"
+#include "tests/programs/run_output/folder_tree.h"
 
 namespace redtrace {
 namespace {
 
-namespace fs = std::filesystem;
-using bytes = std::vector<unsigned char>;
-
-// A fresh folder for the running test.
-fs::path test_dir()
-{
-    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-    fs::path dir = fs::path(testing::TempDir()) / (std::string("redtrace_trace_files_") + info->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
-bytes read_file(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_file(const fs::path& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-// Every entry under `dir`: a file's bytes, or "<dir>" for a folder.
-std::map<std::string, std::string> tree(const fs::path& dir)
-{
-    std::map<std::string, std::string> found;
-    for (const fs::directory_entry& e : fs::recursive_directory_iterator(dir)) {
-        std::string name = fs::relative(e.path(), dir).string();
-        if (e.is_directory()) {
-            found[name] = "<dir>";
-        } else {
-            bytes content = read_file(e.path());
-            found[name] = std::string(content.begin(), content.end());
-        }
-    }
-    return found;
-}
+using namespace testing_files;
 
 bytes header(std::uint32_t index)
 {
@@ -71,7 +30,26 @@ bytes filled(std::size_t size, unsigned char seed)
     return out;
 }
 
+std::string text_of(const bytes& b)
+{
+    return std::string(b.begin(), b.end());
+}
+
 const std::vector<std::string> WARRIORS = {"a/imp.red", "dwarf.red", "stone.red", "paper.red"};
+
+// Opens a set of the four warriors' traces in `dir`, and with `record` the run's record after them.
+void open_traces(output_set& set, const fs::path& dir, bool record = false)
+{
+    std::size_t first = 99;
+    status added = add_trace_files(set, dir.string(), WARRIORS, first);
+    ASSERT_TRUE(added.ok()) << added.message;
+    ASSERT_EQ(first, 0u);
+    if (record) {
+        output_set_add(set, (dir / "battle.json").string(), output_rules::run_file, "");
+    }
+    status opened = output_set_open(set);
+    ASSERT_TRUE(opened.ok()) << opened.message;
+}
 
 TEST(TraceFiles, RecordsArriveWholeAndInOrderAcrossTheMemoryBounds)
 {
@@ -88,18 +66,18 @@ TEST(TraceFiles, RecordsArriveWholeAndInOrderAcrossTheMemoryBounds)
     writes.emplace_back(2, 9);
     std::vector<bytes> want = {header(0), header(1), header(2), header(3)};
     {
-        trace_file_set set;
+        output_set set;
         set.pending_per_file_limit = PER_FILE;
         set.pending_total_limit = 5 * PER_FILE;
-        ASSERT_TRUE(trace_files_open(set, dir.string(), WARRIORS).ok());
+        ASSERT_NO_FATAL_FAILURE(open_traces(set, dir));
         for (std::size_t w = 0; w < writes.size(); ++w) {
             bytes records = filled(writes[w].second, static_cast<unsigned char>(w));
             want[writes[w].first].insert(want[writes[w].first].end(), records.begin(), records.end());
-            status written = trace_files_write(set, writes[w].first, records);
+            status written = output_set_write(set, writes[w].first, records);
             ASSERT_TRUE(written.ok()) << written.message;
         }
-        EXPECT_EQ(read_file(dir / "1-dwarf.trc"), bytes({'p', 'r', 'e', 'v', 'i', 'o', 'u', 's', ' ', 'r', 'u', 'n'}));
-        status committed = trace_files_commit(set);
+        EXPECT_EQ(read_text(dir / "1-dwarf.trc"), "previous run");
+        status committed = output_set_commit(set);
         ASSERT_TRUE(committed.ok()) << committed.message;
     }
     std::map<std::string, std::string> files = tree(dir);
@@ -113,26 +91,28 @@ TEST(TraceFiles, RecordsArriveWholeAndInOrderAcrossTheMemoryBounds)
 TEST(TraceFiles, FailedRenameAfterOthersPutsEveryPreviousFileBack)
 {
     fs::path dir = test_dir();
+    // Warrior 1's file is the one renamed just before the failing one.
     write_file(dir / "0-imp.trc", "old imp");
+    write_file(dir / "1-dwarf.trc", "old dwarf");
     write_file(dir / "3-paper.trc", "old paper");
     write_file(dir / "unrelated", "stays");
-    trace_file_set set;
-    ASSERT_TRUE(trace_files_open(set, dir.string(), WARRIORS).ok());
+    output_set set;
+    ASSERT_NO_FATAL_FAILURE(open_traces(set, dir));
     for (std::size_t k = 0; k < 4; ++k) {
-        ASSERT_TRUE(trace_files_write(set, k, filled(50, static_cast<unsigned char>(k))).ok());
+        ASSERT_TRUE(output_set_write(set, k, filled(50, static_cast<unsigned char>(k))).ok());
     }
     // Made after the start, so only the rename of warrior 2 fails, after 0 and 1 are in place.
     fs::create_directories(dir / "2-stone.trc" / "inside");
-    std::map<std::string, std::string> before = {{"0-imp.trc", "old imp"},    {"3-paper.trc", "old paper"},
-                                                 {"unrelated", "stays"},      {"2-stone.trc", "<dir>"},
-                                                 {"2-stone.trc/inside", "<dir>"}};
-    status committed = trace_files_commit(set);
+    std::map<std::string, std::string> before = {
+        {"0-imp.trc", "old imp"}, {"1-dwarf.trc", "old dwarf"},   {"3-paper.trc", "old paper"},
+        {"unrelated", "stays"},   {"2-stone.trc", "<dir>"},       {"2-stone.trc/inside", "<dir>"}};
+    status committed = output_set_commit(set);
     EXPECT_FALSE(committed.ok());
     EXPECT_NE(committed.message.find("cannot write trace " + (dir / "2-stone.trc").string() + ": "),
               std::string::npos)
         << committed.message;
     EXPECT_EQ(tree(dir), before);
-    trace_files_discard(set);
+    output_set_discard(set);
     EXPECT_EQ(tree(dir), before);
 }
 
@@ -140,28 +120,31 @@ TEST(TraceFiles, DiscardRemovesEveryTemporaryFileAndEndsTheSet)
 {
     fs::path dir = test_dir();
     write_file(dir / "2-stone.trc", "old stone");
-    trace_file_set set;
-    ASSERT_TRUE(trace_files_open(set, dir.string(), WARRIORS).ok());
+    output_set set;
+    ASSERT_NO_FATAL_FAILURE(open_traces(set, dir));
     EXPECT_EQ(tree(dir).size(), 5u);  // four temporary files beside the old one
-    ASSERT_TRUE(trace_files_write(set, 1, filled((std::size_t{1} << 20) + 1, 1)).ok());
-    trace_files_discard(set);
+    ASSERT_TRUE(output_set_write(set, 1, filled((std::size_t{1} << 20) + 1, 1)).ok());
+    output_set_discard(set);
     EXPECT_EQ(tree(dir), (std::map<std::string, std::string>{{"2-stone.trc", "old stone"}}));
-    EXPECT_FALSE(trace_files_write(set, 1, filled(3, 1)).ok());
-    EXPECT_FALSE(trace_files_commit(set).ok());
+    EXPECT_FALSE(output_set_write(set, 1, filled(3, 1)).ok());
+    EXPECT_FALSE(output_set_commit(set).ok());
     EXPECT_EQ(tree(dir), (std::map<std::string, std::string>{{"2-stone.trc", "old stone"}}));
 }
 
 TEST(TraceFiles, AFileThatCannotBeCreatedLeavesNothing)
 {
     fs::path dir = test_dir();
-    std::vector<std::string> warriors = WARRIORS;
-    fs::create_directories(dir / ("1-dwarf.trc.tmp" + std::to_string(static_cast<long>(getpid()))) / "x");
-    trace_file_set set;
-    status opened = trace_files_open(set, dir.string(), warriors);
+    write_file(dir / "0-imp.trc", "old imp");
+    output_set set;
+    std::size_t first = 0;
+    ASSERT_TRUE(add_trace_files(set, (dir / "run").string(), WARRIORS, first).ok());
+    // The last entry's folder does not exist: its temporary file cannot be made after the traces' were.
+    output_set_add(set, (dir / "none" / "rounds.csv").string(), output_rules::single_file, "rounds log ");
+    status opened = output_set_open(set);
     EXPECT_FALSE(opened.ok());
-    EXPECT_NE(opened.message.find("cannot create"), std::string::npos) << opened.message;
-    std::map<std::string, std::string> left = tree(dir);
-    EXPECT_EQ(left.size(), 2u);  // only the folder in the way
+    EXPECT_EQ(opened.message,
+              "cannot write rounds log " + (dir / "none" / "rounds.csv").string() + ": No such file or directory");
+    EXPECT_EQ(tree(dir), (std::map<std::string, std::string>{{"0-imp.trc", "old imp"}, {"run", "<dir>"}}));
 }
 
 TEST(TraceFiles, AnotherRunsTraceIsRefusedBeforeAnythingIsMade)
@@ -171,11 +154,13 @@ TEST(TraceFiles, AnotherRunsTraceIsRefusedBeforeAnythingIsMade)
     write_file(dir / "4-clear.trc", "another run's");
     write_file(dir / "notes.txt", "not a trace");
     const std::map<std::string, std::string> before = tree(dir);
-    trace_file_set set;
-    status opened = trace_files_open(set, dir.string(), WARRIORS, "battle.json");
-    EXPECT_FALSE(opened.ok());
-    EXPECT_EQ(opened.message,
+    output_set set;
+    std::size_t first = 0;
+    status added = add_trace_files(set, dir.string(), WARRIORS, first);
+    EXPECT_FALSE(added.ok());
+    EXPECT_EQ(added.message,
               (dir / "4-clear.trc").string() + " is not a trace of this run: use an empty folder for --out");
+    EXPECT_TRUE(set.entries.empty());
     EXPECT_EQ(tree(dir), before);
 }
 
@@ -184,20 +169,40 @@ TEST(TraceFiles, TheRecordIsCommittedWithTheTracesAndDiscardedWithThem)
     fs::path dir = test_dir();
     write_file(dir / "battle.json", "previous record");
     for (bool commit : {false, true}) {
-        trace_file_set set;
-        ASSERT_TRUE(trace_files_open(set, dir.string(), WARRIORS, "battle.json").ok());
+        output_set set;
+        ASSERT_NO_FATAL_FAILURE(open_traces(set, dir, true));
         EXPECT_EQ(tree(dir).size(), 6u);  // the old record, four temporary traces and the new record
-        ASSERT_TRUE(trace_files_write(set, 4, filled(10, 'r')).ok());
-        const std::string previous = "previous record";
-        EXPECT_EQ(read_file(dir / "battle.json"), bytes(previous.begin(), previous.end()));
+        ASSERT_TRUE(output_set_write(set, 4, filled(10, 'r')).ok());
+        EXPECT_EQ(read_text(dir / "battle.json"), "previous record");
         if (!commit) {
-            trace_files_discard(set);
+            output_set_discard(set);
             EXPECT_EQ(tree(dir), (std::map<std::string, std::string>{{"battle.json", "previous record"}}));
             continue;
         }
-        ASSERT_TRUE(trace_files_commit(set).ok());
-        EXPECT_EQ(read_file(dir / "battle.json"), filled(10, 'r'));
+        ASSERT_TRUE(output_set_commit(set).ok());
+        EXPECT_EQ(read_text(dir / "battle.json"), text_of(filled(10, 'r')));
         EXPECT_EQ(tree(dir).size(), 5u);
+    }
+}
+
+TEST(TraceFiles, ALinkOrFolderAtATracesNameIsRefusedBeforeAnythingIsMade)
+{
+    fs::path dir = test_dir();
+    write_file(dir / "elsewhere", "not to be written");
+    fs::create_symlink("elsewhere", dir / "1-dwarf.trc");
+    fs::create_directory(dir / "battle.json");
+    for (const char* in_the_way : {"1-dwarf.trc", "battle.json"}) {
+        const std::map<std::string, std::string> before = tree(dir);
+        output_set set;
+        std::size_t first = 0;
+        ASSERT_TRUE(add_trace_files(set, dir.string(), WARRIORS, first).ok());
+        output_set_add(set, (dir / "battle.json").string(), output_rules::run_file, "");
+        status opened = output_set_open(set);
+        EXPECT_FALSE(opened.ok());
+        std::string label = std::string(in_the_way) == "battle.json" ? "" : "trace ";
+        EXPECT_EQ(opened.message, "cannot write " + label + (dir / in_the_way).string() + ": not a regular file");
+        EXPECT_EQ(tree(dir), before);
+        fs::remove(dir / "1-dwarf.trc");
     }
 }
 
