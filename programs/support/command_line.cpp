@@ -4,14 +4,21 @@
 #include <cstdio>
 
 #include "common/output.h"
+#include "common/terminal_text.h"
 #include "common/version.h"
 
 namespace redtrace {
 
 void print_diagnostic(std::string_view program, std::string_view message)
 {
-    std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(program.size()), program.data(),
-                 static_cast<int>(message.size()), message.data());
+    const std::string line = std::string(program) + ": " + printable(message) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+void print_message_lines(std::string_view lines)
+{
+    const std::string text = printable_lines(lines) + "\n";
+    std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
 int usage_error(std::string_view program, std::string_view message, std::string_view usage)

@@ -124,6 +124,9 @@ std::string format_help(const command_text& text, std::span<const option_doc> do
         help += '\n';
     }
     help += text.footer;
+    if (text.footer_table != nullptr) {
+        help += text.footer_table();
+    }
     return help;
 }
 

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <thread>
 
-#include "programs/support/command_line.h"
 
 namespace redtrace {
 
@@ -27,8 +26,6 @@ const command_text TRACE_BATTLE_TEXT = {
 };
 
 namespace {
-
-constexpr char PROGRAM[] = "trace-battle";
 
 using command = battle_command;
 
@@ -95,40 +92,31 @@ constexpr option_row<command> TABLE[] = {
       "with --json: each warrior's listing and where it executed"},
      store_true<&command::profile>},
     {{"--quiet", 0, value_kind::none, "", 0, 0, "no progress line on standard error"}, store_true<&command::quiet>},
-    {{"--help", 'h', value_kind::none, "", 0, 0, "print this help"}, store_true<&command::help>},
-    {{"--version", 0, value_kind::none, "", 0, 0, "print the version"}, store_true<&command::version>},
 };
+
+// After the whole line: the checks across options, then the battle's setup with the operands.
+std::string finish_battle_command(command& record, std::span<const char* const> operands)
+{
+    if (record.profile && !record.json) {
+        return "--profile goes with --json";
+    }
+    return finish_battle_setup(record, operands, record.has_out);
+}
 
 }  // namespace
 
+const command_definition<battle_command> TRACE_BATTLE_COMMAND = {TRACE_BATTLE_TEXT, TABLE, finish_battle_command};
+
 std::vector<option_doc> trace_battle_option_docs()
 {
-    return option_docs<command>(TABLE);
+    return command_option_docs(TRACE_BATTLE_COMMAND);
 }
 
-int parse_battle_command(int argc, char** argv, battle_command& command)
+command_start parse_battle_command(int argc, char** argv, battle_command& command)
 {
-    const std::string usage = format_help(TRACE_BATTLE_TEXT, trace_battle_option_docs());
     const unsigned hardware = std::thread::hardware_concurrency();
     command.threads = hardware == 0 ? 1 : hardware;
-    const option_operands operands = parse_options<battle_command>(argc, argv, TABLE, command);
-    if (!operands.error.empty()) {
-        return usage_error(PROGRAM, operands.error, usage);
-    }
-    if (command.help) {
-        return print_help(PROGRAM, usage);
-    }
-    if (command.version) {
-        return print_version(PROGRAM);
-    }
-    if (command.profile && !command.json) {
-        return usage_error(PROGRAM, "--profile goes with --json", usage);
-    }
-    std::string error = finish_battle_setup(command, operands.words, command.has_out);
-    if (!error.empty()) {
-        return usage_error(PROGRAM, error, usage);
-    }
-    return 0;
+    return start_command(argc, argv, TRACE_BATTLE_COMMAND, command);
 }
 
 }  // namespace redtrace

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "programs/battle_setup/battle_options.h"
-#include "programs/support/option_table.h"
+#include "programs/support/command_entry.h"
 
 namespace redtrace {
 
@@ -26,15 +26,14 @@ struct replay_command : battle_setup {
     std::string run_dir;        // the DIR operand, when the run comes from its battle.json
     bool parameters_given = false;  // any option of the battle's setup, which DIR does not take
     std::uint64_t pairing_index = 0;  // the pairing's number in play order, set once it is found
-    bool help = false;
-    bool version = false;
 };
+
+extern const command_definition<replay_command> TRACE_REPLAY_COMMAND;
 
 std::vector<option_doc> trace_replay_option_docs();
 
-// Parses argv into `command`. Returns 0 to go on, or the exit status after printing: 0 for
-// --help and --version, 2 after a usage error (on standard error).
-int parse_replay_command(int argc, char** argv, replay_command& command);
+// Reads argv into `command` through the command entry.
+command_start parse_replay_command(int argc, char** argv, replay_command& command);
 
 // The pairings a run plays: all of `warriors` (or `challengers` against the others), and in a
 // shard only those whose play-order number p has p mod shard_count = shard_index.

@@ -16,6 +16,8 @@ const command_text WARRIOR_ASM_TEXT = {
     .exit_status = "0 when the warrior assembled, 1 after assembly errors (printed on standard error, one per\n"
                    "line, as FILE:LINE: message), 2 after a usage error.\n",
     .help_column = 21,
+    .help_line = "print this help and exit",
+    .version_line = "print the version and exit",
 };
 
 namespace {
@@ -47,34 +49,28 @@ constexpr option_row<options> TABLE[] = {
      store_number<&options::parameters, &parameters::rounds>},
     {{"--warriors", 0, value_kind::number, "N", 1, ANY, "warriors in the battle, at least 1 (default 2)"},
      store_number<&options::parameters, &parameters::warriors>},
-    {{"--help", 'h', value_kind::none, "", 0, 0, "print this help and exit"}, store_true<&options::help>},
-    {{"--version", 0, value_kind::none, "", 0, 0, "print the version and exit"}, store_true<&options::version>},
 };
+
+// The file, then the parameters as a source reads them.
+std::string finish_warrior_asm_options(warrior_asm_options& record, std::span<const char* const> operands)
+{
+    if (operands.empty()) {
+        return "missing FILE";
+    }
+    if (operands.size() > 1) {
+        return "more than one FILE: '" + std::string(operands[1]) + "'";
+    }
+    record.path = operands[0];
+    return check_parameters(record.parameters, parameter_use::source).message;
+}
 
 }  // namespace
 
+const command_definition<warrior_asm_options> WARRIOR_ASM_COMMAND = {WARRIOR_ASM_TEXT, TABLE, finish_warrior_asm_options};
+
 std::vector<option_doc> warrior_asm_option_docs()
 {
-    return option_docs<options>(TABLE);
-}
-
-std::string parse_warrior_asm_options(int argc, char** argv, warrior_asm_options* options)
-{
-    const option_operands operands = parse_options<warrior_asm_options>(argc, argv, TABLE, *options);
-    if (!operands.error.empty()) {
-        return operands.error;
-    }
-    if (options->help || options->version) {
-        return {};
-    }
-    if (operands.words.empty()) {
-        return "missing FILE";
-    }
-    if (operands.words.size() > 1) {
-        return "more than one FILE: '" + std::string(operands.words[1]) + "'";
-    }
-    options->path = operands.words[0];
-    return check_parameters(options->parameters, parameter_use::source).message;
+    return command_option_docs(WARRIOR_ASM_COMMAND);
 }
 
 }  // namespace redtrace

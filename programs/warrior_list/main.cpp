@@ -51,17 +51,9 @@ int list_warrior(std::span<const redtrace::instruction> code, std::uint32_t star
 int main(int argc, char** argv)
 {
     using namespace redtrace;
-    const std::string usage = format_help(WARRIOR_LIST_TEXT, warrior_list_option_docs());
     warrior_list_options options;
-    const std::string problem = parse_warrior_list_options(argc, argv, &options);
-    if (!problem.empty()) {
-        return usage_error(PROGRAM, problem, usage);
-    }
-    if (options.help) {
-        return print_help(PROGRAM, usage);
-    }
-    if (options.version) {
-        return print_version(PROGRAM);
+    if (const command_start start = start_command(argc, argv, WARRIOR_LIST_COMMAND, options); !start.run()) {
+        return start.exit_status;
     }
     if (options.source) {
         redcode_parameters parameters;
@@ -69,7 +61,7 @@ int main(int argc, char** argv)
         const assembly_result result = assemble_file(options.path, parameters);
         const int failed = result.ok() ? 0 : report_failure(PROGRAM, assembly_status(result));
         for (const std::string& line : result.warnings) {
-            std::fprintf(stderr, "%s\n", line.c_str());
+            print_message_lines(line);
         }
         if (failed != 0) {
             return failed;

@@ -16,6 +16,8 @@ const command_text WARRIOR_LIST_TEXT = {
                    "loader's or the assembler's message on standard error) or the listing could not be\n"
                    "written, 2 after a usage error.\n",
     .help_column = 17,
+    .help_line = "print this help and exit",
+    .version_line = "print the version and exit",
 };
 
 namespace {
@@ -44,34 +46,29 @@ constexpr option_row<options> TABLE[] = {
      set_to},
     {{"--source", 0, value_kind::none, "", 0, 0, "FILE is Redcode source: assemble it instead of loading it"},
      store_true<&options::source>},
-    {{"--help", 'h', value_kind::none, "", 0, 0, "print this help and exit"}, store_true<&options::help>},
-    {{"--version", 0, value_kind::none, "", 0, 0, "print the version and exit"}, store_true<&options::version>},
 };
+
+// The one file.
+std::string finish_warrior_list_options(warrior_list_options& record, std::span<const char* const> operands)
+{
+    if (operands.size() > 1) {
+        return "more than one FILE: " + std::string(operands[1]);
+    }
+    if (operands.empty()) {
+        return "missing FILE";
+    }
+    record.path = operands[0];
+    return {};
+}
 
 }  // namespace
 
+const command_definition<warrior_list_options> WARRIOR_LIST_COMMAND = {WARRIOR_LIST_TEXT, TABLE,
+                                                                       finish_warrior_list_options};
+
 std::vector<option_doc> warrior_list_option_docs()
 {
-    return option_docs<options>(TABLE);
-}
-
-std::string parse_warrior_list_options(int argc, char** argv, warrior_list_options* options)
-{
-    const option_operands operands = parse_options<warrior_list_options>(argc, argv, TABLE, *options);
-    if (!operands.error.empty()) {
-        return operands.error;
-    }
-    if (options->help || options->version) {
-        return {};
-    }
-    if (operands.words.size() > 1) {
-        return "more than one FILE: " + std::string(operands.words[1]);
-    }
-    if (operands.words.empty()) {
-        return "missing FILE";
-    }
-    options->path = operands.words[0];
-    return {};
+    return command_option_docs(WARRIOR_LIST_COMMAND);
 }
 
 }  // namespace redtrace
