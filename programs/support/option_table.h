@@ -26,7 +26,15 @@ struct option_doc {
     std::int64_t low;             // the range of a number
     std::int64_t high;
     std::string_view help;        // one help line; a '\n' in it starts a continuation line
+    // The values the help line shows are written once, where they are defined: in `help`,
+    // "{low}" and "{high}" stand for the range and "{default}" for `default_value`, and
+    // `help_text`, when set, makes the line from a table instead of `help`.
+    std::int64_t default_value = 0;
+    std::string (*help_text)() = nullptr;
 };
+
+// The help line of `doc` as --help and the man page show it, its values filled in.
+std::string option_help(const option_doc& doc);
 
 // An option's value as its setter receives it.
 struct option_value {

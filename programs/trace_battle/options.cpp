@@ -13,16 +13,12 @@ const command_text TRACE_BATTLE_TEXT = {
     .synopsis = "trace-battle [OPTIONS] WARRIOR...",
     .description = "Plays every pairing of two or more warriors (Redcode source files) and prints the scores.\n",
     .footer = "Presets (core size / cycles / max processes / max length / min distance); options given\n"
-              "with --preset win over it, wherever they are on the line:\n"
-              "  standard  8000 / 80000 / 8000 / 100 / 100 (the defaults)\n"
-              "  nano      80 / 800 / 80 / 5 / 5\n"
-              "  tiny      800 / 8000 / 800 / 20 / 20\n"
-              "  lp        8000 / 80000 / 8 / 200 / 200 (limited processes)\n"
-              "  large     55440 / 500000 / 10000 / 200 / 200 (traced only with --cycles 80000 or less)\n",
+              "with --preset win over it, wherever they are on the line:\n",
     .exit_status = "0 when every pairing was played and the results written, 1 when a warrior could not be\n"
                    "read or a trace file or the results could not be written (files already under DIR stay\n"
                    "as they were), 2 after a usage error.\n",
     .help_column = 23,
+    .footer_table = hill_preset_help_table,
 };
 
 namespace {

@@ -72,13 +72,14 @@ std::string set_html(command& record, const option_value& value)
 }
 
 constexpr option_row<command> CYCLES = {
-    {"--cycles", 0, value_kind::number, "N", 1, LARGEST_TRACED_CYCLES, "turns of each warrior before a tie (80000)"},
+    {"--cycles", 0, value_kind::number, "N", 1, LARGEST_TRACED_CYCLES, "turns of each warrior before a tie ({default})",
+     DEFAULT_CYCLES},
     shared::store_parameter<&redcode_parameters::cycles, &given_parameters::cycles>};
 
 constexpr option_row<command> TABLE[] = {
     {{"--pairing", 0, value_kind::text, "A,B", 0, 0, "the pairing of warriors A and B (the run's first)"},
      set_pairing},
-    {{"--round", 0, value_kind::number, "R", 0, LARGEST_ROUNDS - 1, "the round of the pairing, from 0 (0)"},
+    {{"--round", 0, value_kind::number, "R", 0, LARGEST_ROUNDS - 1, "the round of the pairing, from {low} ({default})"},
      store_number<&command::round>},
     {{"--json", 0, value_kind::none, "", 0, 0, "print JSON Lines: one object per executed instruction"},
      store_true<&command::json>},

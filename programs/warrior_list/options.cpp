@@ -3,6 +3,8 @@
 
 #include <limits>
 
+#include "common/redcode_parameters.h"
+
 namespace redtrace {
 
 const command_text WARRIOR_LIST_TEXT = {
@@ -34,12 +36,14 @@ std::string set_to(options& record, const option_value& value)
 }
 
 constexpr option_row<options> TABLE[] = {
-    {{"--core-size", 0, value_kind::number, "N", 1, 65536, "cells in the core, 1 to 65536 (default 8000)"},
+    {{"--core-size", 0, value_kind::number, "N", 1, LARGEST_CORE_SIZE,
+      "cells in the core, {low} to {high} (default {default})", DEFAULT_CORE_SIZE},
      store_number<&options::core_size>},
     {{"--number", 0, value_kind::number, "N", INT32_LOW, INT32_HIGH,
-      "the warrior's number in the too-many-instructions message (default 1)"},
+      "the warrior's number in the too-many-instructions message (default {default})", warrior_list_options{}.number},
      store_number<&options::number>},
-    {{"--from", 0, value_kind::number, "A", INT32_LOW, INT32_HIGH, "first address listed, may be negative (default 0)"},
+    {{"--from", 0, value_kind::number, "A", INT32_LOW, INT32_HIGH, "first address listed, may be negative (default {default})",
+      warrior_list_options{}.from},
      store_number<&options::from>},
     {{"--to", 0, value_kind::number, "B", INT32_LOW, INT32_HIGH,
       "address after the last one listed (default: the warrior's length)"},

@@ -5,12 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "common/redcode_parameters.h"
 #include "programs/support/command_entry.h"
 
 namespace redtrace {
 
 struct warrior_list_options {
-    std::int64_t core_size = 8000;
+    std::int64_t core_size = DEFAULT_CORE_SIZE;
     std::int64_t number = 1;
     std::int64_t from = 0;
     std::int64_t to = 0;
