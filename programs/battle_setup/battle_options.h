@@ -44,6 +44,9 @@ std::string battle_set_position(battle_setup& setup, const option_value& value);
 // and check_battle_parameters (traced when `traced`). Returns the usage error, or "".
 std::string finish_battle_setup(battle_setup& setup, std::span<const char* const> operands, bool traced);
 
+// --cycles' help line: the default, and the most a traced run plays.
+std::string battle_cycles_help();
+
 // The rows of the shared options for a command whose Record derives from battle_setup; each
 // command lists them in its own table, in the order its --help shows.
 template <class Record>
@@ -91,7 +94,7 @@ struct battle_option_rows {
         store_parameter<&redcode_parameters::core_size, &given_parameters::core_size>};
     static constexpr option_row<Record> cycles = {
         {"--cycles", 0, value_kind::number, "N", 1, LARGEST_CYCLES,
-         "turns of each warrior before a tie ({default}; at most 80000 with --out)", DEFAULT_CYCLES},
+         "", DEFAULT_CYCLES, battle_cycles_help},
         store_parameter<&redcode_parameters::cycles, &given_parameters::cycles>};
     static constexpr option_row<Record> max_processes = {
         {"--max-processes", 0, value_kind::number, "N", 1, LARGEST_PLAYED_PROCESSES, "processes per warrior ({default})",

@@ -25,8 +25,7 @@ command_start entry_first_outcome(const command_text& text, std::span<const opti
     if (!error.empty()) {
         return {exit, entry_usage_error(text, docs, error)};
     }
-    // The name is a string_view over a literal: the texts are constants.
-    const std::string program(text.name);
+    const std::string program(text.name);  // the printers take a C string
     if (help) {
         return {exit, print_help(program.c_str(), format_help(text, docs))};
     }
