@@ -21,7 +21,8 @@ struct command_start {
 };
 
 // A command as the entry reads it. Its table holds its own options; the entry adds --help and
-// --version after them (their help lines are the command text's).
+// --version after them (their help lines are the command text's). trace-report takes no
+// options, every word being a trace file, so it has a text for its man page and no definition.
 template <class Record>
 struct command_definition {
     const command_text& text;
@@ -30,6 +31,8 @@ struct command_definition {
     // options. Returns the usage error, or "". Not called after --help or --version.
     std::string (*finish)(Record& record, std::span<const char* const> operands);
 };
+
+// The parts of the entry that do not depend on the record, for the templates below.
 
 // The --help and --version rows of `text`.
 std::vector<option_doc> entry_option_docs(const command_text& text);

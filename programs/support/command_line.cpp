@@ -1,11 +1,9 @@
-// Command-line conventions shared by the commands.
+// What a command prints as a message on standard error.
 #include "programs/support/command_line.h"
 
 #include <cstdio>
 
-#include "common/output.h"
 #include "common/terminal_text.h"
-#include "common/version.h"
 
 namespace redtrace {
 
@@ -19,25 +17,6 @@ void print_message_lines(std::string_view lines)
 {
     const std::string text = printable_lines(lines) + "\n";
     std::fwrite(text.data(), 1, text.size(), stderr);
-}
-
-int usage_error(std::string_view program, std::string_view message, std::string_view usage)
-{
-    print_diagnostic(program, message);
-    std::fwrite(usage.data(), 1, usage.size(), stderr);
-    return 2;
-}
-
-int print_help(const char* program, std::string_view usage)
-{
-    std::fwrite(usage.data(), 1, usage.size(), stdout);
-    return finish_standard_output(program) ? 0 : 1;
-}
-
-int print_version(const char* program)
-{
-    std::printf("%s %s\n", program, REDTRACE_VERSION);
-    return finish_standard_output(program) ? 0 : 1;
 }
 
 }  // namespace redtrace

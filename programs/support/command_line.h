@@ -1,4 +1,4 @@
-// Command-line conventions shared by the commands: diagnostics, usage errors, help and version.
+// What a command prints as a message on standard error.
 #pragma once
 
 #include <string>
@@ -16,14 +16,5 @@ void print_diagnostic(std::string_view program, std::string_view message);
 // Prints `lines` ("FILE:LINE: what" lines made elsewhere, several joined by '\n') and a line
 // break on standard error, each line made printable.
 void print_message_lines(std::string_view lines);
-
-// Prints "<program>: <message>\n" and then the usage on standard error; returns exit status 2.
-int usage_error(std::string_view program, std::string_view message, std::string_view usage);
-
-// Prints the usage on standard output (checked), as --help does; returns the exit status.
-int print_help(const char* program, std::string_view usage);
-
-// Prints "<program> <version>\n" on standard output (checked); returns the exit status.
-int print_version(const char* program);
 
 }  // namespace redtrace
