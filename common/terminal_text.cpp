@@ -34,17 +34,26 @@ bool escaped_code_point(std::uint32_t c)
     return (c >= 0x80 && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
-void append_piece(std::string& out, std::string_view piece, bool valid)
+// Whether the other bytes are kept as they are (without_terminal_controls) or shown so that the
+// result is valid UTF-8 and can be read back (printable).
+enum class other_bytes { shown, kept };
+
+void append_piece(std::string& out, std::string_view piece, bool valid, other_bytes others)
 {
     if (!valid) {
-        for (const char c : piece) {
-            append_byte_escape(out, static_cast<unsigned char>(c));
+        for (const char byte : piece) {
+            const auto b = static_cast<unsigned char>(byte);
+            if (others == other_bytes::kept && b >= 0xA0) {
+                out.push_back(byte);
+            } else {
+                append_byte_escape(out, b);
+            }
         }
         return;
     }
     const auto c = static_cast<unsigned char>(piece[0]);
     if (piece.size() == 1) {
-        if (c >= 0x20 && c != 0x7F && c != '\\') {
+        if (c >= 0x20 && c != 0x7F && (c != '\\' || others == other_bytes::kept)) {
             out.push_back(static_cast<char>(c));
         } else if (c == '\\') {
             out.append("\\\\");
@@ -77,7 +86,18 @@ void append_piece(std::string& out, std::string_view piece, bool valid)
 std::string printable(std::string_view text)
 {
     std::string result;
-    for_each_utf8_piece(text, [&](std::string_view piece, bool valid) { append_piece(result, piece, valid); });
+    for_each_utf8_piece(text, [&](std::string_view piece, bool valid) {
+        append_piece(result, piece, valid, other_bytes::shown);
+    });
+    return result;
+}
+
+std::string without_terminal_controls(std::string_view text)
+{
+    std::string result;
+    for_each_utf8_piece(text, [&](std::string_view piece, bool valid) {
+        append_piece(result, piece, valid, other_bytes::kept);
+    });
     return result;
 }
 

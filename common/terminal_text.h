@@ -19,4 +19,11 @@ std::string printable(std::string_view text);
 // were made to be several lines.
 std::string printable_lines(std::string_view text);
 
+// For lines whose bytes are fixed (trace-report's "PATH: x3", the loader's messages): only what
+// a terminal acts on is escaped, in the same forms as printable(): C0 controls and DEL, the raw
+// bytes 0x80 .. 0x9F outside well-formed UTF-8, the C1 controls in UTF-8 and the bidirectional
+// formatting characters. Every other byte, a backslash or an ill-formed byte from 0xA0 up, is
+// kept, so ordinary names in any encoding keep their bytes.
+std::string without_terminal_controls(std::string_view text);
+
 }  // namespace redtrace

@@ -61,7 +61,7 @@ void print_trace_failure(const trace_failure& failure, const char* path)
         break;
     case TRACE_CANNOT_OPEN:
         // The path as given, unless it holds what a terminal would act on.
-        std::printf("%s: x3\n", printable(path).c_str());
+        std::printf("%s: x3\n", without_terminal_controls(path).c_str());
         break;
     case TRACE_BAD_CODE:
         std::printf("%i = %i x7", static_cast<int>(failure.first), static_cast<int>(failure.second));

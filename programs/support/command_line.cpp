@@ -19,4 +19,10 @@ void print_message_lines(std::string_view lines)
     std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
+void print_fixed_message(std::string_view message)
+{
+    const std::string text = without_terminal_controls(message) + "\n";
+    std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
 }  // namespace redtrace

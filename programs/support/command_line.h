@@ -17,4 +17,8 @@ void print_diagnostic(std::string_view program, std::string_view message);
 // break on standard error, each line made printable.
 void print_message_lines(std::string_view lines);
 
+// Prints `message` and a line break on standard error where the message's bytes are fixed (the
+// loader's): only what a terminal acts on is escaped.
+void print_fixed_message(std::string_view message);
+
 }  // namespace redtrace

@@ -69,11 +69,15 @@ int main(int argc, char** argv)
         const redcode_warrior& w = result.warrior;
         return list_warrior(w.code, w.start, w.has_pin, w.pin, options);
     }
-    // A loader error ends the process with status 1 before anything is printed. Its message
-    // keeps the loader's fixed bytes, the token it stopped at included.
+    // A loader error ends the command with status 1 before anything is printed. Its message keeps
+    // the loader's fixed bytes but for what a terminal acts on.
     warrior loaded{};
     loaded.number = static_cast<std::int32_t>(options.number);
-    load_warrior_file(options.path, &loaded, static_cast<std::int32_t>(options.core_size));
+    if (status load = load_warrior_file_result(options.path, &loaded, static_cast<std::int32_t>(options.core_size));
+        !load.ok()) {
+        print_fixed_message(load.message);
+        return 1;
+    }
     return list_warrior(std::span(loaded.code.data(), loaded.length), loaded.start, loaded.has_pin != 0, loaded.pin,
                         options);
 }

@@ -212,6 +212,27 @@ TEST(TerminalText, ControlCharactersCannotBreakTheLineOrSendEscapes)
     }
 }
 
+TEST(TerminalText, FixedLinesLoseOnlyWhatATerminalActsOn)
+{
+    struct terminal_case {
+        std::string_view text;
+        std::string_view line;
+    };
+    const terminal_case cases[] = {
+        {"plain.trc", "plain.trc"},
+        {"back\\slash\x1b[31m\x7f\n", "back\\slash\\x1b[31m\\x7f\\n"},  // the backslash kept
+        {"caf\xE9 \xFF\xC3", "caf\xE9 \xFF\xC3"},                             // Latin-1, stray bytes kept
+        {"csi\x9b" "2J\x80", "csi\\x9b2J\\x80"},                                // raw C1 bytes shown
+        {"c1\xC2\x9B" "2J", "c1\\u009b2J"},
+        {"\xE2\x80\xAE" "der\xE2\x81\xA9", "\\u202eder\\u2069"},
+        {"caf\xC3\xA9\xE2\x86\x92", "caf\xC3\xA9\xE2\x86\x92"},
+    };
+    for (const terminal_case& c : cases) {
+        SCOPED_TRACE(shown(c.text));
+        EXPECT_EQ(without_terminal_controls(c.text), c.line);
+    }
+}
+
 TEST(TerminalText, LinesKeepTheirBreaksAndEscapeTheRest)
 {
     EXPECT_EQ(printable_lines("a.red:1: x\x1b[2J\nb\xE2\x80\xAE.red:2: y\n"), "a.red:1: x\\x1b[2J\nb\\u202e.red:2: y\n");

@@ -117,7 +117,8 @@ def report_lines(programs, tmp):
         ("plain.trc", b"plain.trc: x3\n"),
         ("caf\u00e9 & <b>.trc", "caf\u00e9 & <b>.trc: x3\n".encode()),
         (ESC + "[2J" + OVERRIDE + "x.trc", b"\\x1b[2J\\u202ex.trc: x3\n"),
-        ("tab\there\\.trc", b"tab\\there\\\\.trc: x3\n"),
+        ("tab\there\\.trc", b"tab\\there\\.trc: x3\n"),  # the format is fixed: a backslash stays
+        (os.fsdecode(b"caf\xe9.trc"), b"caf\xe9.trc: x3\n"),  # so does a Latin-1 name
     ]
     for name, line in cases:
         result = run(report, [name], tmp)
@@ -125,6 +126,25 @@ def report_lines(programs, tmp):
               "trace-report %r: %d %r, not %r" % (name, result.returncode, result.stdout, line))
     result = run(report, [os.fsdecode(b"raw\x9b" b"2J.trc")], tmp)
     check(result.stdout == b"raw\\x9b2J.trc: x3\n", "trace-report raw CSI byte: %r" % result.stdout)
+
+
+def loader_messages(programs, tmp):
+    """warrior-list's loader messages keep their bytes but for what a terminal acts on."""
+    folder = os.path.join(tmp, "loads")
+    os.mkdir(folder)
+    write(os.path.join(folder, "esc.load"), ESC + "[2JMOV.I $0, $1\n")
+    write(os.path.join(folder, "csi.load"), b"\x9b" b"2JMOV.I $0, $1\n")
+    cases = [
+        (["esc.load"], b"token '\\x1b' not an opcode\n"),
+        ([ESC + "[2J" + OVERRIDE + ".load"], b"can't open file \\x1b[2J\\u202e.load\n"),
+    ]
+    for args, err in cases:
+        result = run(programs["warrior-list"], args, folder)
+        check(result.returncode == 1 and result.stderr == err,
+              "warrior-list %r: %d %r, not %r" % (args, result.returncode, result.stderr, err))
+    result = run(programs["warrior-list"], ["csi.load"], folder)
+    check(result.returncode == 1, "warrior-list csi.load: exit status %d" % result.returncode)
+    check_terminal_safe(result.stderr, "warrior-list's loader message")
 
 
 def run_messages(programs, tmp):
@@ -187,6 +207,7 @@ def main():
         parse_outcomes(programs, tmp)
         battle_results(programs, tmp)
         report_lines(programs, tmp)
+        loader_messages(programs, tmp)
         run_messages(programs, tmp)
     if FAILURES:
         print("%d failures" % len(FAILURES), file=sys.stderr)
