@@ -89,7 +89,8 @@ struct battle_option_rows {
          DEFAULT_ROUNDS},
         set_rounds};
     static constexpr option_row<Record> core_size = {
-        {"--core-size", 0, value_kind::number, "N", 1, LARGEST_CORE_SIZE, "cells in the core, {low} .. {high} ({default})",
+        {"--core-size", 0, value_kind::number, "N", 1, LARGEST_CORE_SIZE,
+         "cells in the core, {low} .. {high} ({default})",
          DEFAULT_CORE_SIZE},
         store_parameter<&redcode_parameters::core_size, &given_parameters::core_size>};
     static constexpr option_row<Record> cycles = {
@@ -97,7 +98,8 @@ struct battle_option_rows {
          "", DEFAULT_CYCLES, battle_cycles_help},
         store_parameter<&redcode_parameters::cycles, &given_parameters::cycles>};
     static constexpr option_row<Record> max_processes = {
-        {"--max-processes", 0, value_kind::number, "N", 1, LARGEST_PLAYED_PROCESSES, "processes per warrior ({default})",
+        {"--max-processes", 0, value_kind::number, "N", 1, LARGEST_PLAYED_PROCESSES,
+         "processes per warrior ({default})",
          DEFAULT_MAX_PROCESSES},
         store_parameter<&redcode_parameters::max_processes, &given_parameters::max_processes>};
     static constexpr option_row<Record> max_length = {

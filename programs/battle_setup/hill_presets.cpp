@@ -54,8 +54,9 @@ std::string hill_preset_help_table()
     for (const hill_preset& p : PRESETS) {
         std::string line = "  " + std::string(p.name);
         line.resize(std::max<std::size_t>(line.size() + 2, 12), ' ');
-        line += std::to_string(p.core_size) + " / " + std::to_string(p.cycles) + " / " + std::to_string(p.max_processes) +
-                " / " + std::to_string(p.max_length) + " / " + std::to_string(p.min_distance);
+        line += std::to_string(p.core_size) + " / " + std::to_string(p.cycles) + " / " +
+                std::to_string(p.max_processes) + " / " + std::to_string(p.max_length) + " / " +
+                std::to_string(p.min_distance);
         std::vector<std::string> notes;
         if (p.core_size == defaults.core_size && p.cycles == defaults.cycles &&
             p.max_processes == defaults.max_processes && p.max_length == defaults.max_length &&

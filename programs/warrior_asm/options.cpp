@@ -30,7 +30,8 @@ constexpr option_row<options> TABLE[] = {
     {{"--core-size", 0, value_kind::number, "N", 1, LARGEST_CORE_SIZE,
       "cells in the core, {low} to {high} (default {default})", DEFAULT_CORE_SIZE},
      store_number<&options::parameters, &parameters::core_size>},
-    {{"--max-processes", 0, value_kind::number, "N", 1, ANY, "processes per warrior, at least {low} (default {default})",
+    {{"--max-processes", 0, value_kind::number, "N", 1, ANY,
+      "processes per warrior, at least {low} (default {default})",
       DEFAULT_MAX_PROCESSES},
      store_number<&options::parameters, &parameters::max_processes>},
     {{"--cycles", 0, value_kind::number, "N", 1, LARGEST_CYCLES,
@@ -69,7 +70,8 @@ std::string finish_warrior_asm_options(warrior_asm_options& record, std::span<co
 
 }  // namespace
 
-const command_definition<warrior_asm_options> WARRIOR_ASM_COMMAND = {WARRIOR_ASM_TEXT, TABLE, finish_warrior_asm_options};
+const command_definition<warrior_asm_options> WARRIOR_ASM_COMMAND = {WARRIOR_ASM_TEXT, TABLE,
+                                                                     finish_warrior_asm_options};
 
 std::vector<option_doc> warrior_asm_option_docs()
 {

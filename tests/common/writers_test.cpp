@@ -195,14 +195,15 @@ TEST(TerminalText, ControlCharactersCannotBreakTheLineOrSendEscapes)
         {"line\nnext\r\tx", "line\\nnext\\r\\tx"},
         {"back\\slash\x1b[31m\x7f", "back\\\\slash\\x1b[31m\\x7f"},
         {"caf\xC3\xA9", "caf\xC3\xA9"},
-        {"bad\xFF\xE2\x82", "bad\\xff\\xe2\\x82"},                   // ill-formed: each byte shown
-        {"\x01\x1f", "\\x01\\x1f"},                                         // C0 ends
-        {"csi\x9b" "2J", "csi\\x9b2J"},                                      // raw 8-bit CSI byte
+        {"bad\xFF\xE2\x82", "bad\\xff\\xe2\\x82"},  // ill-formed: each byte shown
+        {"\x01\x1f", "\\x01\\x1f"},  // C0 ends
+        {"csi\x9b" "2J", "csi\\x9b2J"},  // raw 8-bit CSI byte
         {"c1\xC2\x80\xC2\x9B" "2J\xC2\x9F", "c1\\u0080\\u009b2J\\u009f"},  // C1 as UTF-8
-        {"\xC2\xA0nbsp\xC2\xA9", "\xC2\xA0nbsp\xC2\xA9"},                  // just past C1: kept
-        {"\xE2\x80\xAA\xE2\x80\xAE" "der.red", "\\u202a\\u202eder.red"},   // embedding, override
-        {"\xE2\x81\xA6x\xE2\x81\xA9", "\\u2066x\\u2069"},                  // isolates
-        {"\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA", "\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA"},  // neighbours kept
+        {"\xC2\xA0nbsp\xC2\xA9", "\xC2\xA0nbsp\xC2\xA9"},  // just past C1: kept
+        {"\xE2\x80\xAA\xE2\x80\xAE" "der.red", "\\u202a\\u202eder.red"},  // embedding, override
+        {"\xE2\x81\xA6x\xE2\x81\xA9", "\\u2066x\\u2069"},  // isolates
+        // The neighbours of the bidirectional ranges are kept.
+        {"\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA", "\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA"},
         {"\xE2\x86\x92\xF0\x9F\x98\x80", "\xE2\x86\x92\xF0\x9F\x98\x80"},  // arrow, emoji kept
         {"", ""},
     };
@@ -235,7 +236,8 @@ TEST(TerminalText, FixedLinesLoseOnlyWhatATerminalActsOn)
 
 TEST(TerminalText, LinesKeepTheirBreaksAndEscapeTheRest)
 {
-    EXPECT_EQ(printable_lines("a.red:1: x\x1b[2J\nb\xE2\x80\xAE.red:2: y\n"), "a.red:1: x\\x1b[2J\nb\\u202e.red:2: y\n");
+    EXPECT_EQ(printable_lines("a.red:1: x\x1b[2J\nb\xE2\x80\xAE.red:2: y\n"),
+              "a.red:1: x\\x1b[2J\nb\\u202e.red:2: y\n");
     EXPECT_EQ(printable_lines("one line\r"), "one line\\r");
 }
 
