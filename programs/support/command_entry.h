@@ -57,13 +57,6 @@ std::vector<option_doc> command_option_docs(const command_definition<Record>& co
     return docs;
 }
 
-// --help's text.
-template <class Record>
-std::string command_help(const command_definition<Record>& command)
-{
-    return format_help(command.text, command_option_docs(command));
-}
-
 // A usage error found after the line was read (by the command itself): the message and the
 // usage on standard error. Returns 2.
 template <class Record>
