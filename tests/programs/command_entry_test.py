@@ -28,7 +28,7 @@ def check(condition, what):
 
 
 def run(command, args, cwd):
-    return subprocess.run([command] + args, cwd=cwd, stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+    return subprocess.run([command] + args, cwd=cwd, input=b"", capture_output=True, timeout=120)
 
 
 def check_terminal_safe(output, what):
