@@ -11,6 +11,7 @@
 #include "blockstream/block_codec.h"
 #include "blockstream/byte_totals.h"
 #include "common/output.h"
+#include "common/terminal_text.h"
 #include "report/html_report.h"
 #include "report/tallies.h"
 #include "tracefile/trace_format.h"
@@ -59,7 +60,8 @@ void print_trace_failure(const trace_read_error& failure, const char* path)
     case TRACE_OK:
         break;
     case TRACE_CANNOT_OPEN:
-        std::printf("%s: x3\n", path);
+        // The path as given, unless it holds what a terminal would act on.
+        std::printf("%s: x3\n", without_terminal_controls(path).c_str());
         break;
     case TRACE_BAD_CODE:
         std::printf("%i = %i x7", static_cast<int>(failure.first), static_cast<int>(failure.second));

@@ -39,6 +39,12 @@ std::string battle_set_pspace_size(battle_setup& setup, const option_value& valu
     return {};
 }
 
+std::string battle_cycles_help()
+{
+    return "turns of each warrior before a tie ({default}; at most " + std::to_string(LARGEST_TRACED_CYCLES) +
+           " with --out)";
+}
+
 std::string battle_set_position(battle_setup& setup, const option_value& value)
 {
     setup.parameters.position = static_cast<std::uint32_t>(value.number);

@@ -48,6 +48,9 @@ void finish_battle_parameters(battle_setup& setup);
 // and check_battle_parameters (traced when `traced`). Returns the usage error, or "".
 std::string finish_battle_setup(battle_setup& setup, std::span<const char* const> operands, bool traced);
 
+// --cycles' help line: the default, and the most a traced run plays.
+std::string battle_cycles_help();
+
 // The rows of the shared options for a command whose Record derives from battle_setup; each
 // command lists them in its own table, in the order its --help shows.
 template <class Record>
@@ -80,26 +83,32 @@ struct battle_option_rows {
     }
 
     static constexpr option_row<Record> preset = {
-        {"--preset", 0, value_kind::text, "NAME", 0, 0,
-         "core size, cycles, max processes, max length and min distance\nof a hill: standard, nano, tiny, lp or large"},
+        {"--preset", 0, value_kind::text, "NAME", 0, 0, "", 0, hill_preset_option_help},
         set_preset};
     static constexpr option_row<Record> challenger = {
         {"--challenger", 0, value_kind::text, "FILE", 0, 0, "play only FILE (repeatable) against each WARRIOR"},
         add_challenger};
     static constexpr option_row<Record> rounds = {
-        {"--rounds", 0, value_kind::number, "N", 1, LARGEST_ROUNDS, "rounds per pairing (1)"}, set_rounds};
+        {"--rounds", 0, value_kind::number, "N", 1, LARGEST_ROUNDS, "rounds per pairing ({default})",
+         DEFAULT_ROUNDS},
+        set_rounds};
     static constexpr option_row<Record> core_size = {
-        {"--core-size", 0, value_kind::number, "N", 1, LARGEST_CORE_SIZE, "cells in the core, 1 .. 65536 (8000)"},
+        {"--core-size", 0, value_kind::number, "N", 1, LARGEST_CORE_SIZE,
+         "cells in the core, {low} .. {high} ({default})",
+         DEFAULT_CORE_SIZE},
         store_parameter<&redcode_parameters::core_size, &given_parameters::core_size>};
     static constexpr option_row<Record> cycles = {
         {"--cycles", 0, value_kind::number, "N", 1, LARGEST_CYCLES,
-         "turns of each warrior before a tie (80000; at most 80000 with --out)"},
+         "", DEFAULT_CYCLES, battle_cycles_help},
         store_parameter<&redcode_parameters::cycles, &given_parameters::cycles>};
     static constexpr option_row<Record> max_processes = {
-        {"--max-processes", 0, value_kind::number, "N", 1, LARGEST_PLAYED_PROCESSES, "processes per warrior (8000)"},
+        {"--max-processes", 0, value_kind::number, "N", 1, LARGEST_PLAYED_PROCESSES,
+         "processes per warrior ({default})",
+         DEFAULT_MAX_PROCESSES},
         store_parameter<&redcode_parameters::max_processes, &given_parameters::max_processes>};
     static constexpr option_row<Record> max_length = {
-        {"--max-length", 0, value_kind::number, "N", 1, LARGEST_CORE_SIZE, "instructions per warrior (100)"},
+        {"--max-length", 0, value_kind::number, "N", 1, LARGEST_CORE_SIZE, "instructions per warrior ({default})",
+         DEFAULT_MAX_LENGTH},
         store_parameter<&redcode_parameters::max_length, &given_parameters::max_length>};
     static constexpr option_row<Record> min_distance = {
         {"--min-distance", 0, value_kind::number, "N", 0, LARGEST_CORE_SIZE,
@@ -110,7 +119,9 @@ struct battle_option_rows {
          "P-space values per warrior (core size / 16 when 16 divides it)"},
         set_pspace_size};
     static constexpr option_row<Record> seed = {
-        {"--seed", 0, value_kind::number, "N", 0, INT64_MAX, "seed of the placements (20261216)"}, set_seed};
+        {"--seed", 0, value_kind::number, "N", 0, INT64_MAX, "seed of the placements ({default})",
+         static_cast<std::int64_t>(BATTLE_DEFAULT_SEED)},
+        set_seed};
     static constexpr option_row<Record> position = {
         {"--position", 0, value_kind::number, "D", 0, LARGEST_CORE_SIZE, "place the second warrior at D in every round"},
         set_position};

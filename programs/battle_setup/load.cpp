@@ -2,12 +2,12 @@
 #include "programs/battle_setup/load.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 
 #include "assembler/assemble.h"
 #include "battle/battle_warrior.h"
 #include "loader/warrior.h"
+#include "programs/support/command_line.h"
 
 namespace redtrace {
 
@@ -30,7 +30,7 @@ status assemble_for_battle(const std::string& path, const battle_parameters& p, 
     source_parameters.warriors = 2;
     assembly_result result = assemble_file(path.c_str(), source_parameters);
     for (const std::string& line : result.warnings) {
-        std::fprintf(stderr, "%s\n", line.c_str());
+        print_message_lines(line);
     }
     if (result.ok()) {
         w = std::move(result.warrior);

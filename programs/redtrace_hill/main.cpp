@@ -221,9 +221,8 @@ int act(hill_db& db, const hill_command& command)
 int main(int argc, char** argv)
 {
     hill_command command;
-    if (int exit_status = parse_hill_command(argc, argv, command); exit_status != 0 || command.help ||
-                                                                    command.version) {
-        return exit_status;
+    if (const command_start start = parse_hill_command(argc, argv, command); !start.run()) {
+        return start.exit_status;
     }
     hill_db db;
     if (status opened = hill_open(command.words[0], db); !opened.ok()) {

@@ -115,10 +115,12 @@ std::vector<option_doc> redtrace_hill_option_docs()
     return option_docs<command>(TABLE);
 }
 
-int parse_hill_command(int argc, char** argv, hill_command& record)
+command_start parse_hill_command(int argc, char** argv, hill_command& record)
 {
     const std::vector<option_doc> docs = redtrace_hill_option_docs();
-    const std::string usage = format_help(REDTRACE_HILL_TEXT, docs);
+    const auto usage_error = [&](std::string_view message) {
+        return command_start{command_start::next_step::exit, entry_usage_error(REDTRACE_HILL_TEXT, docs, message)};
+    };
     const unsigned hardware = std::thread::hardware_concurrency();
     record.threads = hardware == 0 ? 1 : hardware;
     record.parameters.rounds = HILL_DEFAULT_ROUNDS;
@@ -127,54 +129,50 @@ int parse_hill_command(int argc, char** argv, hill_command& record)
     const option_operands operands =
         found.error.empty() ? parse_options<command>(argc, argv, TABLE, record) : found;
     if (!operands.error.empty()) {
-        return usage_error(PROGRAM, operands.error, usage);
+        return usage_error(operands.error);
     }
-    if (record.help) {
-        return print_help(PROGRAM, usage);
-    }
-    if (record.version) {
-        return print_version(PROGRAM);
+    if (const command_start first = entry_first_outcome(REDTRACE_HILL_TEXT, docs, "", record.help, record.version);
+        !first.run()) {
+        return first;
     }
     if (operands.words.empty()) {
-        return usage_error(PROGRAM, "an action is needed: create, player, submit, run, standings, history or backup",
-                           usage);
+        return usage_error("an action is needed: create, player, submit, run, standings, history or backup");
     }
     record.action = operands.words.front();
     const auto& rules = action_rules();
     const auto rule = std::find_if(rules.begin(), rules.end(), [&](const action_rule& r) { return r.name == record.action; });
     if (rule == rules.end()) {
-        return usage_error(PROGRAM, "unknown action '" + record.action +
-                                        "': the actions are create, player, submit, run, standings, history and backup",
-                           usage);
+        return usage_error("unknown action '" + record.action +
+                                        "': the actions are create, player, submit, run, standings, history and backup");
     }
     for (const matched_option& option : matched) {
         const std::string_view name = docs[option.row].name;
         if (std::find(rule->options.begin(), rule->options.end(), name) == rule->options.end()) {
-            return usage_error(PROGRAM, "option '" + std::string(name) + "' does not go with " + record.action, usage);
+            return usage_error("option '" + std::string(name) + "' does not go with " + record.action);
         }
     }
     record.words.assign(operands.words.begin() + 1, operands.words.end());
     if (record.words.size() != rule->operands) {
-        return usage_error(PROGRAM, record.action + " takes " + std::string(rule->operand_names), usage);
+        return usage_error(record.action + " takes " + std::string(rule->operand_names));
     }
     for (const std::string& word : record.words) {
         if (word.empty()) {
-            return usage_error(PROGRAM, record.action + ": an operand is empty", usage);
+            return usage_error(record.action + ": an operand is empty");
         }
     }
     if (record.shards != 1 && !record.slurm) {
-        return usage_error(PROGRAM, "--shards goes with --slurm", usage);
+        return usage_error("--shards goes with --slurm");
     }
     if (record.action == "submit" && record.player.empty()) {
-        return usage_error(PROGRAM, "submit needs --player NAME", usage);
+        return usage_error("submit needs --player NAME");
     }
     if (record.action == "create") {
         finish_battle_parameters(record);
         if (status checked = check_battle_parameters(record.parameters, false); !checked.ok()) {
-            return usage_error(PROGRAM, checked.message, usage);
+            return usage_error(checked.message);
         }
     }
-    return 0;
+    return {};
 }
 
 }  // namespace redtrace

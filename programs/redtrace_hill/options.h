@@ -7,6 +7,7 @@
 
 #include "hill/hill_store.h"
 #include "programs/battle_setup/battle_options.h"
+#include "programs/support/command_entry.h"
 #include "programs/support/option_table.h"
 
 namespace redtrace {
@@ -33,6 +34,6 @@ std::vector<option_doc> redtrace_hill_option_docs();
 
 // Parses argv into `command`. Returns 0 to go on, or the exit status after printing: 0 for
 // --help (usage on standard output) and --version, 2 after a usage error (on standard error).
-int parse_hill_command(int argc, char** argv, hill_command& command);
+command_start parse_hill_command(int argc, char** argv, hill_command& command);
 
 }  // namespace redtrace

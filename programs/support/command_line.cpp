@@ -1,36 +1,28 @@
-// Command-line conventions shared by the commands.
+// What a command prints as a message on standard error.
 #include "programs/support/command_line.h"
 
 #include <cstdio>
 
-#include "common/output.h"
-#include "common/version.h"
+#include "common/terminal_text.h"
 
 namespace redtrace {
 
 void print_diagnostic(std::string_view program, std::string_view message)
 {
-    std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(program.size()), program.data(),
-                 static_cast<int>(message.size()), message.data());
+    const std::string line = std::string(program) + ": " + printable(message) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-int usage_error(std::string_view program, std::string_view message, std::string_view usage)
+void print_message_lines(std::string_view lines)
 {
-    print_diagnostic(program, message);
-    std::fwrite(usage.data(), 1, usage.size(), stderr);
-    return 2;
+    const std::string text = printable_lines(lines) + "\n";
+    std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
-int print_help(const char* program, std::string_view usage)
+void print_fixed_message(std::string_view message)
 {
-    std::fwrite(usage.data(), 1, usage.size(), stdout);
-    return finish_standard_output(program) ? 0 : 1;
-}
-
-int print_version(const char* program)
-{
-    std::printf("%s %s\n", program, REDTRACE_VERSION);
-    return finish_standard_output(program) ? 0 : 1;
+    const std::string text = without_terminal_controls(message) + "\n";
+    std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
 }  // namespace redtrace

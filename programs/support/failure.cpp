@@ -1,8 +1,6 @@
 // A library's failed status as a command's diagnostic and exit status.
 #include "programs/support/failure.h"
 
-#include <cstdio>
-
 #include "programs/support/command_line.h"
 
 namespace redtrace {
@@ -10,7 +8,7 @@ namespace redtrace {
 int report_failure(std::string_view program, const status& s)
 {
     if (s.code == error_code::assembly_errors) {
-        std::fprintf(stderr, "%s\n", s.message.c_str());
+        print_message_lines(s.message);
     } else {
         print_diagnostic(program, s.message);
     }

@@ -87,7 +87,7 @@ std::string format_man_page(const command_text& text, std::span<const option_doc
                 page += " \\fI" + escaped(doc.value_name) + "\\fR";
             }
             page += '\n';
-            page += filled(doc.help);
+            page += filled(option_help(doc));
             if (doc.kind == value_kind::number) {
                 page += "; " + escaped(doc.value_name) + " is a number from " + escaped(std::to_string(doc.low)) +
                         " to " + escaped(std::to_string(doc.high));

@@ -99,6 +99,31 @@ bool parse_integer(const char* text, std::int64_t low, std::int64_t high, std::i
     return true;
 }
 
+std::string option_help(const option_doc& doc)
+{
+    const std::string written = doc.help_text != nullptr ? doc.help_text() : std::string(doc.help);
+    const struct {
+        std::string_view name;
+        std::int64_t value;
+    } values[] = {{"{low}", doc.low}, {"{high}", doc.high}, {"{default}", doc.default_value}};
+    std::string help;
+    for (std::size_t k = 0; k < written.size();) {
+        bool replaced = false;
+        for (const auto& v : values) {
+            if (std::string_view(written).substr(k).starts_with(v.name)) {
+                help += std::to_string(v.value);
+                k += v.name.size();
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced) {
+            help += written[k++];
+        }
+    }
+    return help;
+}
+
 std::string format_help(const command_text& text, std::span<const option_doc> docs)
 {
     std::string help = "usage: " + std::string(text.synopsis) + "\n" + std::string(text.description);
@@ -115,7 +140,7 @@ std::string format_help(const command_text& text, std::span<const option_doc> do
         label.resize(std::max(label.size() + 1, text.help_column), ' ');
         help += label;
         // Continuation lines start at the help column too.
-        for (const char c : doc.help) {
+        for (const char c : option_help(doc)) {
             help += c;
             if (c == '\n') {
                 help.append(text.help_column, ' ');
@@ -124,6 +149,9 @@ std::string format_help(const command_text& text, std::span<const option_doc> do
         help += '\n';
     }
     help += text.footer;
+    if (text.footer_table != nullptr) {
+        help += text.footer_table();
+    }
     return help;
 }
 

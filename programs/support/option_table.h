@@ -26,7 +26,15 @@ struct option_doc {
     std::int64_t low;             // the range of a number
     std::int64_t high;
     std::string_view help;        // one help line; a '\n' in it starts a continuation line
+    // The values the help line shows are written once, where they are defined: in `help`,
+    // "{low}" and "{high}" stand for the range and "{default}" for `default_value`, and
+    // `help_text`, when set, makes the line from a table instead of `help`.
+    std::int64_t default_value = 0;
+    std::string (*help_text)() = nullptr;
 };
+
+// The help line of `doc` as --help and the man page show it, its values filled in.
+std::string option_help(const option_doc& doc);
 
 // An option's value as its setter receives it.
 struct option_value {
@@ -61,6 +69,9 @@ struct command_text {
     std::string_view footer;       // --help's lines after the options
     std::string_view exit_status;  // the man page's EXIT STATUS section
     std::size_t help_column;       // where --help starts the help lines of the options
+    std::string_view help_line = "print this help";       // what --help and the man page say of --help
+    std::string_view version_line = "print the version";  // ... and of --version
+    std::string (*footer_table)() = nullptr;  // --help's lines after the footer, made from a table
 };
 
 // The usage error for a number outside its row's range or not a number at all:
@@ -94,6 +105,31 @@ std::vector<option_doc> option_docs(std::span<const option_row<Record>> table)
     return docs;
 }
 
+// Hands each matched option of `table` in order, its value checked against its row, to the
+// row's setter; returns the first value refused (a usage error), or "". Matches past the end of
+// the table are left to the caller.
+template <class Record>
+std::string apply_options(std::span<const option_row<Record>> table, std::span<const matched_option> matched,
+                          Record& record)
+{
+    for (const matched_option& option : matched) {
+        if (option.row >= table.size()) {
+            continue;
+        }
+        const option_row<Record>& row = table[option.row];
+        option_value value{option.value, 0};
+        if (row.doc.kind == value_kind::number &&
+            !parse_integer(option.value, row.doc.low, row.doc.high, &value.number)) {
+            return bad_number_message(row.doc, option.value);
+        }
+        std::string error = row.set(record, value);
+        if (!error.empty()) {
+            return error;
+        }
+    }
+    return {};
+}
+
 // Reads the command line into `record` through the table. The line is read whole first, so an
 // unknown option anywhere is the error; then each value in order is checked against its row
 // and handed to its setter, and the first one refused is the error.
@@ -103,21 +139,8 @@ option_operands parse_options(int argc, char** argv, std::span<const option_row<
     const std::vector<option_doc> docs = option_docs(table);
     std::vector<matched_option> matched;
     option_operands operands = match_options(argc, argv, docs, matched);
-    if (!operands.error.empty()) {
-        return operands;
-    }
-    for (const matched_option& option : matched) {
-        const option_row<Record>& row = table[option.row];
-        option_value value{option.value, 0};
-        if (row.doc.kind == value_kind::number &&
-            !parse_integer(option.value, row.doc.low, row.doc.high, &value.number)) {
-            operands.error = bad_number_message(row.doc, option.value);
-            return operands;
-        }
-        operands.error = row.set(record, value);
-        if (!operands.error.empty()) {
-            return operands;
-        }
+    if (operands.error.empty()) {
+        operands.error = apply_options(table, std::span<const matched_option>(matched), record);
     }
     return operands;
 }

@@ -57,9 +57,8 @@ int main(int argc, char** argv)
 {
     using namespace redtrace;
     battle_command command;
-    if (int exit_status = parse_battle_command(argc, argv, command); exit_status != 0 || command.help ||
-                                                                     command.version) {
-        return exit_status;
+    if (const command_start start = parse_battle_command(argc, argv, command); !start.run()) {
+        return start.exit_status;
     }
 
     // Every warrior is read before anything runs or is written.

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <thread>
 
-#include "programs/support/command_line.h"
 
 namespace redtrace {
 
@@ -14,21 +13,15 @@ const command_text TRACE_BATTLE_TEXT = {
     .synopsis = "trace-battle [OPTIONS] WARRIOR...",
     .description = "Plays every pairing of two or more warriors (Redcode source files) and prints the scores.\n",
     .footer = "Presets (core size / cycles / max processes / max length / min distance); options given\n"
-              "with --preset win over it, wherever they are on the line:\n"
-              "  standard  8000 / 80000 / 8000 / 100 / 100 (the defaults)\n"
-              "  nano      80 / 800 / 80 / 5 / 5\n"
-              "  tiny      800 / 8000 / 800 / 20 / 20\n"
-              "  lp        8000 / 80000 / 8 / 200 / 200 (limited processes)\n"
-              "  large     55440 / 500000 / 10000 / 200 / 200 (traced only with --cycles 80000 or less)\n",
+              "with --preset win over it, wherever they are on the line:\n",
     .exit_status = "0 when every pairing was played and the results written, 1 when a warrior could not be\n"
                    "read or a trace file or the results could not be written (files already under DIR stay\n"
                    "as they were), 2 after a usage error.\n",
     .help_column = 23,
+    .footer_table = hill_preset_help_table,
 };
 
 namespace {
-
-constexpr char PROGRAM[] = "trace-battle";
 
 using command = battle_command;
 
@@ -94,40 +87,31 @@ constexpr option_row<command> TABLE[] = {
       "with --json: each warrior's listing and where it executed"},
      store_true<&command::profile>},
     {{"--quiet", 0, value_kind::none, "", 0, 0, "no progress line on standard error"}, store_true<&command::quiet>},
-    {{"--help", 'h', value_kind::none, "", 0, 0, "print this help"}, store_true<&command::help>},
-    {{"--version", 0, value_kind::none, "", 0, 0, "print the version"}, store_true<&command::version>},
 };
+
+// After the whole line: the checks across options, then the battle's setup with the operands.
+std::string finish_battle_command(command& record, std::span<const char* const> operands)
+{
+    if (record.profile && !record.json) {
+        return "--profile goes with --json";
+    }
+    return finish_battle_setup(record, operands, record.has_out);
+}
 
 }  // namespace
 
+const command_definition<battle_command> TRACE_BATTLE_COMMAND = {TRACE_BATTLE_TEXT, TABLE, finish_battle_command};
+
 std::vector<option_doc> trace_battle_option_docs()
 {
-    return option_docs<command>(TABLE);
+    return command_option_docs(TRACE_BATTLE_COMMAND);
 }
 
-int parse_battle_command(int argc, char** argv, battle_command& command)
+command_start parse_battle_command(int argc, char** argv, battle_command& command)
 {
-    const std::string usage = format_help(TRACE_BATTLE_TEXT, trace_battle_option_docs());
     const unsigned hardware = std::thread::hardware_concurrency();
     command.threads = hardware == 0 ? 1 : hardware;
-    const option_operands operands = parse_options<battle_command>(argc, argv, TABLE, command);
-    if (!operands.error.empty()) {
-        return usage_error(PROGRAM, operands.error, usage);
-    }
-    if (command.help) {
-        return print_help(PROGRAM, usage);
-    }
-    if (command.version) {
-        return print_version(PROGRAM);
-    }
-    if (command.profile && !command.json) {
-        return usage_error(PROGRAM, "--profile goes with --json", usage);
-    }
-    std::string error = finish_battle_setup(command, operands.words, command.has_out);
-    if (!error.empty()) {
-        return usage_error(PROGRAM, error, usage);
-    }
-    return 0;
+    return start_command(argc, argv, TRACE_BATTLE_COMMAND, command);
 }
 
 }  // namespace redtrace

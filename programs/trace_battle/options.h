@@ -7,7 +7,7 @@
 
 #include "common/run_shape.h"
 #include "programs/battle_setup/battle_options.h"
-#include "programs/support/option_table.h"
+#include "programs/support/command_entry.h"
 
 namespace redtrace {
 
@@ -24,14 +24,13 @@ struct battle_command : battle_setup {
     bool json = false;
     bool profile = false;  // --json: each warrior's listing and where it executed
     bool quiet = false;
-    bool help = false;
-    bool version = false;
 };
+
+extern const command_definition<battle_command> TRACE_BATTLE_COMMAND;
 
 std::vector<option_doc> trace_battle_option_docs();
 
-// Parses argv into `command`. Returns 0 to go on, or the exit status after printing: 0 for
-// --help (usage on standard output) and --version, 2 after a usage error (on standard error).
-int parse_battle_command(int argc, char** argv, battle_command& command);
+// Reads argv into `command` through the command entry (the threads default to the cores).
+command_start parse_battle_command(int argc, char** argv, battle_command& command);
 
 }  // namespace redtrace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/load_file_text.h"
+#include "common/terminal_text.h"
 
 namespace redtrace {
 
@@ -19,6 +20,13 @@ std::string format(const char* fmt, auto... args)
     return std::string(buffer, static_cast<std::size_t>(std::clamp(length, 0, int{sizeof buffer} - 1)));
 }
 
+// A warrior's name (its ;name or its file's name, both from outside) as the tables show it on
+// the terminal.
+std::string shown_name(const redcode_warrior& warrior, const std::string& file)
+{
+    return printable(warrior_name(warrior, file));
+}
+
 }  // namespace
 
 std::string format_results_table(const battle_command& command, std::span<const redcode_warrior> warriors,
@@ -27,7 +35,7 @@ std::string format_results_table(const battle_command& command, std::span<const 
     const std::size_t n = command.warrior_files.size();
     std::vector<std::string> names(n);
     for (std::size_t k = 0; k < n; ++k) {
-        names[k] = warrior_name(warriors[k], command.warrior_files[k]);
+        names[k] = shown_name(warriors[k], command.warrior_files[k]);
     }
     std::vector<std::size_t> order(n);
     std::iota(order.begin(), order.end(), 0);
@@ -73,7 +81,7 @@ std::string format_benchmark_table(const battle_command& command, std::span<cons
     std::size_t next = 0;
     for (std::size_t c = 0; c < challengers; ++c) {
         out += c == 0 ? "" : "\n";
-        out += "challenger " + std::to_string(c) + " " + warrior_name(warriors[c], command.warrior_files[c]) + "\n";
+        out += "challenger " + std::to_string(c) + " " + shown_name(warriors[c], command.warrior_files[c]) + "\n";
         out += "  wins  losses    ties   score  opponent\n";
         double sums[4] = {};
         std::size_t opponents = 0;
@@ -85,7 +93,7 @@ std::string format_benchmark_table(const battle_command& command, std::span<cons
                 sums[k] += line[k];
             }
             out += format("%6.1f %7.1f %7.1f %7.1f  ", line[0], line[1], line[2], line[3]) + std::to_string(r.b) +
-                   " " + warrior_name(warriors[r.b], command.warrior_files[r.b]) + "\n";
+                   " " + shown_name(warriors[r.b], command.warrior_files[r.b]) + "\n";
         }
         if (opponents == 0) {
             continue;

@@ -85,9 +85,8 @@ int main(int argc, char** argv)
 {
     using namespace redtrace;
     merge_command command;
-    if (int exit_status = parse_merge_command(argc, argv, command); exit_status != 0 || command.help ||
-                                                                    command.version) {
-        return exit_status;
+    if (const command_start start = parse_merge_command(argc, argv, command); !start.run()) {
+        return start.exit_status;
     }
 
     // Every folder is read and checked before anything is written.

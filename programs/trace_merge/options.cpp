@@ -1,7 +1,6 @@
 // Argument parsing of trace-merge.
 #include "programs/trace_merge/options.h"
 
-#include "programs/support/command_line.h"
 
 namespace redtrace {
 
@@ -24,8 +23,6 @@ const command_text TRACE_MERGE_TEXT = {
 
 namespace {
 
-constexpr char PROGRAM[] = "trace-merge";
-
 using command = merge_command;
 
 std::string set_rounds_log(command& record, const option_value& value)
@@ -39,43 +36,38 @@ constexpr option_row<command> TABLE[] = {
     {{"--rounds-log", 0, value_kind::text, "FILE", 0, 0,
       "merge the shards' SHARD_DIR/rounds.csv into FILE"},
      set_rounds_log},
-    {{"--help", 'h', value_kind::none, "", 0, 0, "print this help"}, store_true<&command::help>},
-    {{"--version", 0, value_kind::none, "", 0, 0, "print the version"}, store_true<&command::version>},
 };
+
+// The operands: OUT and the shard folders, none empty.
+std::string finish_merge_command(command& record, std::span<const char* const> operands)
+{
+    if (operands.size() < 2) {
+        return operands.empty() ? "missing OUT and SHARD_DIR" : "missing SHARD_DIR";
+    }
+    record.out_dir = operands[0];
+    for (std::size_t k = 1; k < operands.size(); ++k) {
+        record.shard_dirs.emplace_back(operands[k]);
+    }
+    for (const std::string& word : record.shard_dirs) {
+        if (word.empty()) {
+            return "an empty SHARD_DIR";
+        }
+    }
+    return record.out_dir.empty() ? "an empty OUT" : "";
+}
 
 }  // namespace
 
+const command_definition<merge_command> TRACE_MERGE_COMMAND = {TRACE_MERGE_TEXT, TABLE, finish_merge_command};
+
 std::vector<option_doc> trace_merge_option_docs()
 {
-    return option_docs<command>(TABLE);
+    return command_option_docs(TRACE_MERGE_COMMAND);
 }
 
-int parse_merge_command(int argc, char** argv, merge_command& command)
+command_start parse_merge_command(int argc, char** argv, merge_command& command)
 {
-    const std::string usage = format_help(TRACE_MERGE_TEXT, trace_merge_option_docs());
-    const option_operands operands = parse_options<merge_command>(argc, argv, TABLE, command);
-    if (!operands.error.empty()) {
-        return usage_error(PROGRAM, operands.error, usage);
-    }
-    if (command.help) {
-        return print_help(PROGRAM, usage);
-    }
-    if (command.version) {
-        return print_version(PROGRAM);
-    }
-    if (operands.words.size() < 2) {
-        return usage_error(PROGRAM, operands.words.empty() ? "missing OUT and SHARD_DIR" : "missing SHARD_DIR", usage);
-    }
-    command.out_dir = operands.words[0];
-    for (std::size_t k = 1; k < operands.words.size(); ++k) {
-        command.shard_dirs.emplace_back(operands.words[k]);
-    }
-    for (const std::string& word : command.shard_dirs) {
-        if (word.empty()) {
-            return usage_error(PROGRAM, "an empty SHARD_DIR", usage);
-        }
-    }
-    return command.out_dir.empty() ? usage_error(PROGRAM, "an empty OUT", usage) : 0;
+    return start_command(argc, argv, TRACE_MERGE_COMMAND, command);
 }
 
 }  // namespace redtrace

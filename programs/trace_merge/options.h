@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "programs/support/option_table.h"
+#include "programs/support/command_entry.h"
 
 namespace redtrace {
 
@@ -18,14 +18,13 @@ struct merge_command {
     std::vector<std::string> shard_dirs;  // as given
     bool has_rounds_log = false;
     std::string rounds_log;
-    bool help = false;
-    bool version = false;
 };
+
+extern const command_definition<merge_command> TRACE_MERGE_COMMAND;
 
 std::vector<option_doc> trace_merge_option_docs();
 
-// Parses argv into `command`. Returns 0 to go on, or the exit status after printing: 0 for
-// --help and --version, 2 after a usage error.
-int parse_merge_command(int argc, char** argv, merge_command& command);
+// Reads argv into `command` through the command entry.
+command_start parse_merge_command(int argc, char** argv, merge_command& command);
 
 }  // namespace redtrace

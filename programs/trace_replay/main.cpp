@@ -56,9 +56,8 @@ int main(int argc, char** argv)
 {
     using namespace redtrace;
     replay_command command;
-    if (int exit_status = parse_replay_command(argc, argv, command); exit_status != 0 || command.help ||
-                                                                     command.version) {
-        return exit_status;
+    if (const command_start start = parse_replay_command(argc, argv, command); !start.run()) {
+        return start.exit_status;
     }
 
     run_record record;

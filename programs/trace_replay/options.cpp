@@ -4,7 +4,6 @@
 #include <filesystem>
 
 #include "battle/tournament.h"
-#include "programs/support/command_line.h"
 
 namespace redtrace {
 
@@ -24,8 +23,6 @@ const command_text TRACE_REPLAY_TEXT = {
 };
 
 namespace {
-
-constexpr char PROGRAM[] = "trace-replay";
 
 using command = replay_command;
 using shared = battle_option_rows<command>;
@@ -75,13 +72,14 @@ std::string set_html(command& record, const option_value& value)
 }
 
 constexpr option_row<command> CYCLES = {
-    {"--cycles", 0, value_kind::number, "N", 1, LARGEST_TRACED_CYCLES, "turns of each warrior before a tie (80000)"},
+    {"--cycles", 0, value_kind::number, "N", 1, LARGEST_TRACED_CYCLES, "turns of each warrior before a tie ({default})",
+     DEFAULT_CYCLES},
     shared::store_parameter<&redcode_parameters::cycles, &given_parameters::cycles>};
 
 constexpr option_row<command> TABLE[] = {
     {{"--pairing", 0, value_kind::text, "A,B", 0, 0, "the pairing of warriors A and B (the run's first)"},
      set_pairing},
-    {{"--round", 0, value_kind::number, "R", 0, LARGEST_ROUNDS - 1, "the round of the pairing, from 0 (0)"},
+    {{"--round", 0, value_kind::number, "R", 0, LARGEST_ROUNDS - 1, "the round of the pairing, from {low} ({default})"},
      store_number<&command::round>},
     {{"--json", 0, value_kind::none, "", 0, 0, "print JSON Lines: one object per executed instruction"},
      store_true<&command::json>},
@@ -103,67 +101,57 @@ constexpr option_row<command> TABLE[] = {
     setup_row<shared::seed>(),
     setup_row<shared::position>(),
     setup_row<shared::load_file>(),
-    {{"--help", 'h', value_kind::none, "", 0, 0, "print this help"}, store_true<&command::help>},
-    {{"--version", 0, value_kind::none, "", 0, 0, "print the version"}, store_true<&command::version>},
 };
 
-std::string usage_text()
+// After the whole line: the outputs' checks, then the run's folder or the battle's setup.
+std::string finish_replay_command(command& record, std::span<const char* const> operands)
 {
-    return format_help(TRACE_REPLAY_TEXT, trace_replay_option_docs());
+    if (record.json && record.core) {
+        return "--json and --core are two outputs: give one";
+    }
+    if (record.has_at && !record.core && !record.has_html) {
+        return "--at needs --core or --html";
+    }
+    std::error_code ignored;
+    if (operands.size() == 1 && std::filesystem::is_directory(operands[0], ignored)) {
+        if (record.parameters_given) {
+            return "the run in " + std::string(operands[0]) +
+                   " brings its own warriors and parameters: give no battle options with it";
+        }
+        record.run_dir = operands[0];
+        return {};
+    }
+    if (operands.size() == 1 && record.challenger_files.empty()) {
+        // One word is either a run's folder or a mistake: say which was looked for.
+        return std::string(operands[0]) + " is not a run's folder, and a run of warrior files needs at least two";
+    }
+    std::string error = finish_battle_setup(record, operands, true);
+    if (error.empty()) {
+        run_shape run;
+        run.warriors = static_cast<std::uint32_t>(record.warrior_files.size());
+        run.challengers = static_cast<std::uint32_t>(record.challenger_files.size());
+        error = find_replayed_pairing(record, run);
+    }
+    return error;
 }
 
 }  // namespace
 
+const command_definition<replay_command> TRACE_REPLAY_COMMAND = {TRACE_REPLAY_TEXT, TABLE, finish_replay_command};
+
 std::vector<option_doc> trace_replay_option_docs()
 {
-    return option_docs<command>(TABLE);
+    return command_option_docs(TRACE_REPLAY_COMMAND);
 }
 
 int replay_usage_error(const std::string& message)
 {
-    return usage_error(PROGRAM, message, usage_text());
+    return command_usage_error(TRACE_REPLAY_COMMAND, message);
 }
 
-int parse_replay_command(int argc, char** argv, replay_command& command)
+command_start parse_replay_command(int argc, char** argv, replay_command& command)
 {
-    const option_operands operands = parse_options<replay_command>(argc, argv, TABLE, command);
-    if (!operands.error.empty()) {
-        return replay_usage_error(operands.error);
-    }
-    if (command.help) {
-        return print_help(PROGRAM, usage_text());
-    }
-    if (command.version) {
-        return print_version(PROGRAM);
-    }
-    if (command.json && command.core) {
-        return replay_usage_error("--json and --core are two outputs: give one");
-    }
-    if (command.has_at && !command.core && !command.has_html) {
-        return replay_usage_error("--at needs --core or --html");
-    }
-    std::error_code ignored;
-    if (operands.words.size() == 1 && std::filesystem::is_directory(operands.words[0], ignored)) {
-        if (command.parameters_given) {
-            return replay_usage_error("the run in " + std::string(operands.words[0]) +
-                                      " brings its own warriors and parameters: give no battle options with it");
-        }
-        command.run_dir = operands.words[0];
-        return 0;
-    }
-    if (operands.words.size() == 1 && command.challenger_files.empty()) {
-        // One word is either a run's folder or a mistake: say which was looked for.
-        return replay_usage_error(std::string(operands.words[0]) +
-                                  " is not a run's folder, and a run of warrior files needs at least two");
-    }
-    std::string error = finish_battle_setup(command, operands.words, true);
-    if (error.empty()) {
-        run_shape run;
-        run.warriors = static_cast<std::uint32_t>(command.warrior_files.size());
-        run.challengers = static_cast<std::uint32_t>(command.challenger_files.size());
-        error = find_replayed_pairing(command, run);
-    }
-    return error.empty() ? 0 : replay_usage_error(error);
+    return start_command(argc, argv, TRACE_REPLAY_COMMAND, command);
 }
 
 std::string find_replayed_pairing(replay_command& command, const run_shape& run)

@@ -7,7 +7,7 @@
 
 #include "common/run_shape.h"
 #include "programs/battle_setup/battle_options.h"
-#include "programs/support/option_table.h"
+#include "programs/support/command_entry.h"
 
 namespace redtrace {
 
@@ -27,15 +27,14 @@ struct replay_command : battle_setup {
     std::string run_dir;        // the DIR operand, when the run comes from its battle.json
     bool parameters_given = false;  // any option of the battle's setup, which DIR does not take
     std::uint64_t pairing_index = 0;  // the pairing's number in play order, set once it is found
-    bool help = false;
-    bool version = false;
 };
+
+extern const command_definition<replay_command> TRACE_REPLAY_COMMAND;
 
 std::vector<option_doc> trace_replay_option_docs();
 
-// Parses argv into `command`. Returns 0 to go on, or the exit status after printing: 0 for
-// --help and --version, 2 after a usage error (on standard error).
-int parse_replay_command(int argc, char** argv, replay_command& command);
+// Reads argv into `command` through the command entry.
+command_start parse_replay_command(int argc, char** argv, replay_command& command);
 
 // The pairing (a, b) and round of `command` in the run of shape `run` (all of its warriors, or
 // its challengers against the others, and in a shard only the shard's pairings): sets

@@ -5,7 +5,6 @@
 #include <system_error>
 
 #include "common/output.h"
-#include "common/terminal_text.h"
 #include "programs/support/command_line.h"
 #include "programs/support/failure.h"
 #include "programs/trace_stats/stats_options.h"
@@ -28,34 +27,26 @@ constexpr const char* PROGRAM_NAME = "trace-stats";
 int main(int argc, char** argv)
 {
     using namespace redtrace;
-    const std::string usage = format_help(TRACE_STATS_TEXT, trace_stats_option_docs());
     stats_options options;
-    std::string error = parse_stats_options(argc, argv, options);
-    if (!error.empty()) {
-        return usage_error(PROGRAM_NAME, error, usage);
-    }
-    if (options.help) {
-        return print_help(PROGRAM_NAME, usage);
-    }
-    if (options.version) {
-        return print_version(PROGRAM_NAME);
+    if (const command_start start = start_command(argc, argv, TRACE_STATS_COMMAND, options); !start.run()) {
+        return start.exit_status;
     }
 
     // One argument that is a folder: the run recorded there.
     std::error_code not_a_folder;
     const bool folder_given = options.files.size() == 1 && std::filesystem::is_directory(options.files[0], not_a_folder);
     if (!folder_given && options.format == stats_format::csv && csv_table_needs_record(options.table)) {
-        return usage_error(PROGRAM_NAME, "the results and matrix tables need a run's folder", usage);
+        return command_usage_error(TRACE_STATS_COMMAND, "the results and matrix tables need a run's folder");
     }
     if (!folder_given && options.listings) {
-        return usage_error(PROGRAM_NAME, "--listings needs a run's folder", usage);
+        return command_usage_error(TRACE_STATS_COMMAND, "--listings needs a run's folder");
     }
     run_folder folder;
     std::vector<const char*> paths = options.files;
     if (folder_given) {
         status read = read_run_folder(options.files[0], folder);
         if (!read.ok()) {
-            print_diagnostic(PROGRAM_NAME, printable(read.message));
+            print_diagnostic(PROGRAM_NAME, read.message);
             return 1;
         }
         paths.clear();
@@ -71,16 +62,16 @@ int main(int argc, char** argv)
         return report_failure(PROGRAM_NAME, result);
     }
     if (run.failure) {
-        // One line whatever the path holds: printable() escapes control characters.
+        // One line whatever the path holds: print_diagnostic makes it printable.
         const trace_failure& failure = *run.failure;
-        print_diagnostic(PROGRAM_NAME, printable(paths[failure.file_index]) + ": offset " +
+        print_diagnostic(PROGRAM_NAME, std::string(paths[failure.file_index]) + ": offset " +
                                            std::to_string(failure.error.offset) + ": " + failure.error.message);
         return 1;
     }
     if (folder_given) {
         status matched = check_run_folder_traces(folder, run);
         if (!matched.ok()) {
-            print_diagnostic(PROGRAM_NAME, printable(matched.message));
+            print_diagnostic(PROGRAM_NAME, matched.message);
             return 1;
         }
     }

@@ -16,6 +16,8 @@ const command_text TRACE_STATS_TEXT = {
                    "what is wrong on standard error), a run folder's battle.json is missing or bad or names\n"
                    "a missing trace, or the output could not be written, 2 after a usage error.\n",
     .help_column = 15,
+    .help_line = "show this help",
+    .version_line = "show the version",
 };
 
 namespace {
@@ -61,31 +63,28 @@ constexpr option_row<stats_options> TABLE[] = {
     {{"--listings", 0, value_kind::none, "", 0, 0, "the summary of a run folder ends with each warrior's listing\n"
                                                   "annotated with where it executed"},
      store_true<&stats_options::listings>},
-    {{"--help", 'h', value_kind::none, "", 0, 0, "show this help"}, store_true<&stats_options::help>},
-    {{"--version", 0, value_kind::none, "", 0, 0, "show the version"}, store_true<&stats_options::version>},
 };
 
-}  // namespace
-
-std::vector<option_doc> trace_stats_option_docs()
+// The checks across options and the files.
+std::string finish_stats_options(stats_options& record, std::span<const char* const> operands)
 {
-    return option_docs<stats_options>(TABLE);
-}
-
-std::string parse_stats_options(int argc, char** argv, stats_options& options)
-{
-    const option_operands operands = parse_options<stats_options>(argc, argv, TABLE, options);
-    if (!operands.error.empty()) {
-        return operands.error;
-    }
-    options.files = operands.words;
-    if (options.listings && options.format != stats_format::summary) {
+    record.files.assign(operands.begin(), operands.end());
+    if (record.listings && record.format != stats_format::summary) {
         return "--listings goes with the summary only (the HTML page always has the listings)";
     }
-    if (options.files.empty() && !options.help && !options.version) {
+    if (record.files.empty()) {
         return "no trace files given";
     }
     return {};
+}
+
+}  // namespace
+
+const command_definition<stats_options> TRACE_STATS_COMMAND = {TRACE_STATS_TEXT, TABLE, finish_stats_options};
+
+std::vector<option_doc> trace_stats_option_docs()
+{
+    return command_option_docs(TRACE_STATS_COMMAND);
 }
 
 }  // namespace redtrace

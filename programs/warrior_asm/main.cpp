@@ -17,22 +17,14 @@ constexpr const char* PROGRAM = "warrior-asm";
 int main(int argc, char** argv)
 {
     using namespace redtrace;
-    const std::string usage = format_help(WARRIOR_ASM_TEXT, warrior_asm_option_docs());
     warrior_asm_options options;
-    const std::string problem = parse_warrior_asm_options(argc, argv, &options);
-    if (!problem.empty()) {
-        return usage_error(PROGRAM, problem, usage);
-    }
-    if (options.help) {
-        return print_help(PROGRAM, usage);
-    }
-    if (options.version) {
-        return print_version(PROGRAM);
+    if (const command_start start = start_command(argc, argv, WARRIOR_ASM_COMMAND, options); !start.run()) {
+        return start.exit_status;
     }
     const assembly_result result = assemble_file(options.path, options.parameters);
     const int failed = result.ok() ? 0 : report_failure(PROGRAM, assembly_status(result));
     for (const std::string& line : result.warnings) {
-        std::fprintf(stderr, "%s\n", line.c_str());
+        print_message_lines(line);
     }
     if (failed != 0) {
         return failed;

@@ -16,6 +16,8 @@ const command_text WARRIOR_ASM_TEXT = {
     .exit_status = "0 when the warrior assembled, 1 after assembly errors (printed on standard error, one per\n"
                    "line, as FILE:LINE: message), 2 after a usage error.\n",
     .help_column = 21,
+    .help_line = "print this help and exit",
+    .version_line = "print the version and exit",
 };
 
 namespace {
@@ -26,55 +28,54 @@ constexpr std::int64_t ANY = std::numeric_limits<std::int64_t>::max();
 
 constexpr option_row<options> TABLE[] = {
     {{"--core-size", 0, value_kind::number, "N", 1, LARGEST_CORE_SIZE,
-      "cells in the core, 1 to 65536 (default 8000)"},
+      "cells in the core, {low} to {high} (default {default})", DEFAULT_CORE_SIZE},
      store_number<&options::parameters, &parameters::core_size>},
-    {{"--max-processes", 0, value_kind::number, "N", 1, ANY, "processes per warrior, at least 1 (default 8000)"},
+    {{"--max-processes", 0, value_kind::number, "N", 1, ANY,
+      "processes per warrior, at least {low} (default {default})",
+      DEFAULT_MAX_PROCESSES},
      store_number<&options::parameters, &parameters::max_processes>},
     {{"--cycles", 0, value_kind::number, "N", 1, LARGEST_CYCLES,
-      "cycles before a tie, 1 to 2147483647 (default 80000)"},
+      "cycles before a tie, {low} to {high} (default {default})", DEFAULT_CYCLES},
      store_number<&options::parameters, &parameters::cycles>},
     {{"--max-length", 0, value_kind::number, "N", 1, LARGEST_CORE_SIZE,
-      "instructions a warrior may hold, 1 to 65536 (default 100)"},
+      "instructions a warrior may hold, {low} to {high} (default {default})", DEFAULT_MAX_LENGTH},
      store_number<&options::parameters, &parameters::max_length>},
     {{"--min-distance", 0, value_kind::number, "N", 0, ANY,
-      "least distance between two warriors, at least 0 (default 100)"},
+      "least distance between two warriors, at least {low} (default {default})", DEFAULT_MIN_DISTANCE},
      store_number<&options::parameters, &parameters::min_distance>},
     {{"--pspace-size", 0, value_kind::number, "N", 1, LARGEST_CORE_SIZE,
       "P-space cells, 1 to the core size (default: core size / 16, or the\n"
       "core size over its smallest divisor above 16)"},
      store_number<&options::parameters, &parameters::pspace_size>},
-    {{"--rounds", 0, value_kind::number, "N", 1, ANY, "rounds per pairing, at least 1 (default 1)"},
+    {{"--rounds", 0, value_kind::number, "N", 1, ANY, "rounds per pairing, at least {low} (default {default})",
+      DEFAULT_ROUNDS},
      store_number<&options::parameters, &parameters::rounds>},
-    {{"--warriors", 0, value_kind::number, "N", 1, ANY, "warriors in the battle, at least 1 (default 2)"},
+    {{"--warriors", 0, value_kind::number, "N", 1, ANY, "warriors in the battle, at least {low} (default {default})",
+      DEFAULT_WARRIORS},
      store_number<&options::parameters, &parameters::warriors>},
-    {{"--help", 'h', value_kind::none, "", 0, 0, "print this help and exit"}, store_true<&options::help>},
-    {{"--version", 0, value_kind::none, "", 0, 0, "print the version and exit"}, store_true<&options::version>},
 };
+
+// The file, then the parameters as a source reads them.
+std::string finish_warrior_asm_options(warrior_asm_options& record, std::span<const char* const> operands)
+{
+    if (operands.empty()) {
+        return "missing FILE";
+    }
+    if (operands.size() > 1) {
+        return "more than one FILE: '" + std::string(operands[1]) + "'";
+    }
+    record.path = operands[0];
+    return check_parameters(record.parameters, parameter_use::source).message;
+}
 
 }  // namespace
 
+const command_definition<warrior_asm_options> WARRIOR_ASM_COMMAND = {WARRIOR_ASM_TEXT, TABLE,
+                                                                     finish_warrior_asm_options};
+
 std::vector<option_doc> warrior_asm_option_docs()
 {
-    return option_docs<options>(TABLE);
-}
-
-std::string parse_warrior_asm_options(int argc, char** argv, warrior_asm_options* options)
-{
-    const option_operands operands = parse_options<warrior_asm_options>(argc, argv, TABLE, *options);
-    if (!operands.error.empty()) {
-        return operands.error;
-    }
-    if (options->help || options->version) {
-        return {};
-    }
-    if (operands.words.empty()) {
-        return "missing FILE";
-    }
-    if (operands.words.size() > 1) {
-        return "more than one FILE: '" + std::string(operands.words[1]) + "'";
-    }
-    options->path = operands.words[0];
-    return check_parameters(options->parameters, parameter_use::source).message;
+    return command_option_docs(WARRIOR_ASM_COMMAND);
 }
 
 }  // namespace redtrace

@@ -5,22 +5,18 @@
 #include <vector>
 
 #include "assembler/parameters.h"
-#include "programs/support/option_table.h"
+#include "programs/support/command_entry.h"
 
 namespace redtrace {
 
 struct warrior_asm_options {
     redcode_parameters parameters;
     const char* path = nullptr;
-    bool help = false;
-    bool version = false;
 };
 
 extern const command_text WARRIOR_ASM_TEXT;
+extern const command_definition<warrior_asm_options> WARRIOR_ASM_COMMAND;
 
 std::vector<option_doc> warrior_asm_option_docs();
-
-// Parses argv; an empty string on success, else the one-line reason for a usage error.
-std::string parse_warrior_asm_options(int argc, char** argv, warrior_asm_options* options);
 
 }  // namespace redtrace

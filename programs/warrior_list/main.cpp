@@ -51,17 +51,9 @@ int list_warrior(std::span<const redtrace::instruction> code, std::uint32_t star
 int main(int argc, char** argv)
 {
     using namespace redtrace;
-    const std::string usage = format_help(WARRIOR_LIST_TEXT, warrior_list_option_docs());
     warrior_list_options options;
-    const std::string problem = parse_warrior_list_options(argc, argv, &options);
-    if (!problem.empty()) {
-        return usage_error(PROGRAM, problem, usage);
-    }
-    if (options.help) {
-        return print_help(PROGRAM, usage);
-    }
-    if (options.version) {
-        return print_version(PROGRAM);
+    if (const command_start start = start_command(argc, argv, WARRIOR_LIST_COMMAND, options); !start.run()) {
+        return start.exit_status;
     }
     if (options.source) {
         redcode_parameters parameters;
@@ -69,7 +61,7 @@ int main(int argc, char** argv)
         const assembly_result result = assemble_file(options.path, parameters);
         const int failed = result.ok() ? 0 : report_failure(PROGRAM, assembly_status(result));
         for (const std::string& line : result.warnings) {
-            std::fprintf(stderr, "%s\n", line.c_str());
+            print_message_lines(line);
         }
         if (failed != 0) {
             return failed;
@@ -77,10 +69,15 @@ int main(int argc, char** argv)
         const redcode_warrior& w = result.warrior;
         return list_warrior(w.code, w.start, w.has_pin, w.pin, options);
     }
-    // A loader error ends the process with status 1 before anything is printed.
+    // A loader error ends the command with status 1 before anything is printed. Its message keeps
+    // the loader's fixed bytes but for what a terminal acts on.
     warrior loaded{};
     loaded.number = static_cast<std::int32_t>(options.number);
-    load_warrior_file(options.path, &loaded, static_cast<std::int32_t>(options.core_size));
+    if (status load = load_warrior_file_result(options.path, &loaded, static_cast<std::int32_t>(options.core_size));
+        !load.ok()) {
+        print_fixed_message(load.message);
+        return 1;
+    }
     return list_warrior(std::span(loaded.code.data(), loaded.length), loaded.start, loaded.has_pin != 0, loaded.pin,
                         options);
 }

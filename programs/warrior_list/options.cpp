@@ -3,6 +3,8 @@
 
 #include <limits>
 
+#include "common/redcode_parameters.h"
+
 namespace redtrace {
 
 const command_text WARRIOR_LIST_TEXT = {
@@ -16,6 +18,8 @@ const command_text WARRIOR_LIST_TEXT = {
                    "loader's or the assembler's message on standard error) or the listing could not be\n"
                    "written, 2 after a usage error.\n",
     .help_column = 17,
+    .help_line = "print this help and exit",
+    .version_line = "print the version and exit",
 };
 
 namespace {
@@ -32,46 +36,44 @@ std::string set_to(options& record, const option_value& value)
 }
 
 constexpr option_row<options> TABLE[] = {
-    {{"--core-size", 0, value_kind::number, "N", 1, 65536, "cells in the core, 1 to 65536 (default 8000)"},
+    {{"--core-size", 0, value_kind::number, "N", 1, LARGEST_CORE_SIZE,
+      "cells in the core, {low} to {high} (default {default})", DEFAULT_CORE_SIZE},
      store_number<&options::core_size>},
     {{"--number", 0, value_kind::number, "N", INT32_LOW, INT32_HIGH,
-      "the warrior's number in the too-many-instructions message (default 1)"},
+      "the warrior's number in the too-many-instructions message (default {default})", warrior_list_options{}.number},
      store_number<&options::number>},
-    {{"--from", 0, value_kind::number, "A", INT32_LOW, INT32_HIGH, "first address listed, may be negative (default 0)"},
+    {{"--from", 0, value_kind::number, "A", INT32_LOW, INT32_HIGH,
+      "first address listed, may be negative (default {default})",
+      warrior_list_options{}.from},
      store_number<&options::from>},
     {{"--to", 0, value_kind::number, "B", INT32_LOW, INT32_HIGH,
       "address after the last one listed (default: the warrior's length)"},
      set_to},
     {{"--source", 0, value_kind::none, "", 0, 0, "FILE is Redcode source: assemble it instead of loading it"},
      store_true<&options::source>},
-    {{"--help", 'h', value_kind::none, "", 0, 0, "print this help and exit"}, store_true<&options::help>},
-    {{"--version", 0, value_kind::none, "", 0, 0, "print the version and exit"}, store_true<&options::version>},
 };
+
+// The one file.
+std::string finish_warrior_list_options(warrior_list_options& record, std::span<const char* const> operands)
+{
+    if (operands.size() > 1) {
+        return "more than one FILE: " + std::string(operands[1]);
+    }
+    if (operands.empty()) {
+        return "missing FILE";
+    }
+    record.path = operands[0];
+    return {};
+}
 
 }  // namespace
 
+const command_definition<warrior_list_options> WARRIOR_LIST_COMMAND = {WARRIOR_LIST_TEXT, TABLE,
+                                                                       finish_warrior_list_options};
+
 std::vector<option_doc> warrior_list_option_docs()
 {
-    return option_docs<options>(TABLE);
-}
-
-std::string parse_warrior_list_options(int argc, char** argv, warrior_list_options* options)
-{
-    const option_operands operands = parse_options<warrior_list_options>(argc, argv, TABLE, *options);
-    if (!operands.error.empty()) {
-        return operands.error;
-    }
-    if (options->help || options->version) {
-        return {};
-    }
-    if (operands.words.size() > 1) {
-        return "more than one FILE: " + std::string(operands.words[1]);
-    }
-    if (operands.words.empty()) {
-        return "missing FILE";
-    }
-    options->path = operands.words[0];
-    return {};
+    return command_option_docs(WARRIOR_LIST_COMMAND);
 }
 
 }  // namespace redtrace

@@ -195,12 +195,50 @@ TEST(TerminalText, ControlCharactersCannotBreakTheLineOrSendEscapes)
         {"line\nnext\r\tx", "line\\nnext\\r\\tx"},
         {"back\\slash\x1b[31m\x7f", "back\\\\slash\\x1b[31m\\x7f"},
         {"caf\xC3\xA9", "caf\xC3\xA9"},
-        {"bad\xFF\xE2\x82", "bad" FFFD FFFD},
+        {"bad\xFF\xE2\x82", "bad\\xff\\xe2\\x82"},  // ill-formed: each byte shown
+        {"\x01\x1f", "\\x01\\x1f"},  // C0 ends
+        {"csi\x9b" "2J", "csi\\x9b2J"},  // raw 8-bit CSI byte
+        {"c1\xC2\x80\xC2\x9B" "2J\xC2\x9F", "c1\\u0080\\u009b2J\\u009f"},  // C1 as UTF-8
+        {"\xC2\xA0nbsp\xC2\xA9", "\xC2\xA0nbsp\xC2\xA9"},  // just past C1: kept
+        {"\xE2\x80\xAA\xE2\x80\xAE" "der.red", "\\u202a\\u202eder.red"},  // embedding, override
+        {"\xE2\x81\xA6x\xE2\x81\xA9", "\\u2066x\\u2069"},  // isolates
+        // The neighbours of the bidirectional ranges are kept.
+        {"\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA", "\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA"},
+        {"\xE2\x86\x92\xF0\x9F\x98\x80", "\xE2\x86\x92\xF0\x9F\x98\x80"},  // arrow, emoji kept
+        {"", ""},
     };
     for (const terminal_case& c : cases) {
         SCOPED_TRACE(shown(c.text));
         EXPECT_EQ(printable(c.text), c.line);
     }
+}
+
+TEST(TerminalText, FixedLinesLoseOnlyWhatATerminalActsOn)
+{
+    struct terminal_case {
+        std::string_view text;
+        std::string_view line;
+    };
+    const terminal_case cases[] = {
+        {"plain.trc", "plain.trc"},
+        {"back\\slash\x1b[31m\x7f\n", "back\\slash\\x1b[31m\\x7f\\n"},  // the backslash kept
+        {"caf\xE9 \xFF\xC3", "caf\xE9 \xFF\xC3"},                             // Latin-1, stray bytes kept
+        {"csi\x9b" "2J\x80", "csi\\x9b2J\\x80"},                                // raw C1 bytes shown
+        {"c1\xC2\x9B" "2J", "c1\\u009b2J"},
+        {"\xE2\x80\xAE" "der\xE2\x81\xA9", "\\u202eder\\u2069"},
+        {"caf\xC3\xA9\xE2\x86\x92", "caf\xC3\xA9\xE2\x86\x92"},
+    };
+    for (const terminal_case& c : cases) {
+        SCOPED_TRACE(shown(c.text));
+        EXPECT_EQ(without_terminal_controls(c.text), c.line);
+    }
+}
+
+TEST(TerminalText, LinesKeepTheirBreaksAndEscapeTheRest)
+{
+    EXPECT_EQ(printable_lines("a.red:1: x\x1b[2J\nb\xE2\x80\xAE.red:2: y\n"),
+              "a.red:1: x\\x1b[2J\nb\\u202e.red:2: y\n");
+    EXPECT_EQ(printable_lines("one line\r"), "one line\\r");
 }
 
 TEST(Utf8Text, ShortenKeepsTheEndAndCutsAtACharacterBoundary)

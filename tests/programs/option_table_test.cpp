@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "programs/support/man_page.h"
+
 namespace redtrace {
 namespace {
 
@@ -126,6 +128,43 @@ TEST(OptionTable, HelpLinesStartAtTheCommandsColumn)
               "  --flag        a flag\n"
               "  -h, --help    this help\n"
               "Exit status: 0.\n");
+}
+
+std::string two_words()
+{
+    return "made from {low} to {high}";
+}
+
+TEST(OptionTable, HelpShowsTheValuesOfTheRow)
+{
+    struct help_case {
+        option_doc doc;
+        std::string_view help;
+    };
+    const help_case cases[] = {
+        {{"--n", 0, value_kind::number, "N", 1, 65536, "cells, {low} .. {high} ({default})", 8000},
+         "cells, 1 .. 65536 (8000)"},
+        {{"--n", 0, value_kind::number, "N", -5, 5, "{default}{low}{high}", -3}, "-3-55"},
+        {{"--n", 0, value_kind::number, "N", 0, 9, "no values, {other} and {low"}, "no values, {other} and {low"},
+        {{"--n", 0, value_kind::number, "N", 0, 1, "", 0, two_words}, "made from 0 to 1"},
+        {{"--n", 0, value_kind::none, "", 0, 0, "a flag"}, "a flag"},
+    };
+    for (const help_case& c : cases) {
+        EXPECT_EQ(option_help(c.doc), c.help);
+    }
+    // The man page shows the same line.
+    const command_text text = {.name = "x", .summary = "", .synopsis = "x", .description = "", .footer = "",
+                               .exit_status = "", .help_column = 8};
+    EXPECT_NE(format_man_page(text, std::span(&cases[0].doc, 1), "1").find("cells, 1 .. 65536 (8000)"),
+              std::string::npos);
+}
+
+TEST(OptionTable, HelpEndsWithATableMadeByTheCommand)
+{
+    const command_text text = {.name = "x", .summary = "", .synopsis = "x", .description = "", .footer = "Rows:\n",
+                               .exit_status = "", .help_column = 8,
+                               .footer_table = [] { return std::string("  a 1\n  b 2\n"); }};
+    EXPECT_EQ(format_help(text, {}), "usage: x\nRows:\n  a 1\n  b 2\n");
 }
 
 }  // namespace
