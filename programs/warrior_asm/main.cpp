@@ -29,7 +29,7 @@ int main(int argc, char** argv)
     if (options.version) {
         return print_version(PROGRAM);
     }
-    const assembly_result result = assemble_file(options.path, options.parameters);
+    const assembly_result result = assemble_file(options.path, options.parameters, options.constants);
     const int failed = result.ok() ? 0 : report_failure(PROGRAM, assembly_status(result));
     for (const std::string& line : result.warnings) {
         std::fprintf(stderr, "%s\n", line.c_str());

@@ -64,9 +64,7 @@ int main(int argc, char** argv)
         return print_version(PROGRAM);
     }
     if (options.source) {
-        redcode_parameters parameters;
-        parameters.core_size = options.core_size;
-        const assembly_result result = assemble_file(options.path, parameters);
+        const assembly_result result = assemble_file(options.path, options.parameters, options.constants);
         const int failed = result.ok() ? 0 : report_failure(PROGRAM, assembly_status(result));
         for (const std::string& line : result.warnings) {
             std::fprintf(stderr, "%s\n", line.c_str());

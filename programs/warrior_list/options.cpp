@@ -8,14 +8,15 @@ namespace redtrace {
 const command_text WARRIOR_LIST_TEXT = {
     .name = "warrior-list",
     .summary = "list a Redcode warrior as it lies in core",
-    .synopsis = "warrior-list [--core-size N] [--number N] [--from A] [--to B] [--source] FILE",
+    .synopsis = "warrior-list [--preset NAME] [--core-size N] [--number N] [--from A] [--to B] "
+                "[--source [-D NAME=VALUE]...] FILE",
     .description = "Loads the warrior in the Redcode load file FILE (\"-\" for standard input), places it at\n"
                    "address 0 of a core of N cells and lists addresses A up to but not including B.\n",
     .footer = "",
     .exit_status = "0 when the warrior was listed, 1 when it could not be loaded or assembled (the\n"
                    "loader's or the assembler's message on standard error) or the listing could not be\n"
                    "written, 2 after a usage error.\n",
-    .help_column = 17,
+    .help_column = 27,
 };
 
 namespace {
@@ -23,6 +24,24 @@ namespace {
 using options = warrior_list_options;
 constexpr std::int64_t INT32_LOW = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t INT32_HIGH = std::numeric_limits<std::int32_t>::max();
+
+std::string set_core_size(options& record, const option_value& value)
+{
+    record.core_size = value.number;
+    record.core_size_given = true;
+    return {};
+}
+
+std::string set_preset(options& record, const option_value& value)
+{
+    return choose_hill_preset(value.text, &record.preset);
+}
+
+std::string add_define(options& record, const option_value& value)
+{
+    const std::string problem = add_constant_definition(record.constants, value.text);
+    return problem.empty() ? problem : "--define: " + problem;
+}
 
 std::string set_to(options& record, const option_value& value)
 {
@@ -32,8 +51,11 @@ std::string set_to(options& record, const option_value& value)
 }
 
 constexpr option_row<options> TABLE[] = {
+    {{"--preset", 0, value_kind::text, "NAME", 0, 0,
+      "the parameters of a hill: standard, nano, tiny, lp or large"},
+     set_preset},
     {{"--core-size", 0, value_kind::number, "N", 1, 65536, "cells in the core, 1 to 65536 (default 8000)"},
-     store_number<&options::core_size>},
+     set_core_size},
     {{"--number", 0, value_kind::number, "N", INT32_LOW, INT32_HIGH,
       "the warrior's number in the too-many-instructions message (default 1)"},
      store_number<&options::number>},
@@ -44,6 +66,9 @@ constexpr option_row<options> TABLE[] = {
      set_to},
     {{"--source", 0, value_kind::none, "", 0, 0, "FILE is Redcode source: assemble it instead of loading it"},
      store_true<&options::source>},
+    {{"--define", 'D', value_kind::text, "NAME=VALUE", 0, 0,
+      "with --source, give NAME the integer VALUE as NAME EQU VALUE\nwould (repeatable)"},
+     add_define},
     {{"--help", 'h', value_kind::none, "", 0, 0, "print this help and exit"}, store_true<&options::help>},
     {{"--version", 0, value_kind::none, "", 0, 0, "print the version and exit"}, store_true<&options::version>},
 };
@@ -71,6 +96,15 @@ std::string parse_warrior_list_options(int argc, char** argv, warrior_list_optio
         return "missing FILE";
     }
     options->path = operands.words[0];
+    if (!options->constants.empty() && !options->source) {
+        return "--define: a load file has no names to set: give --source to assemble FILE";
+    }
+    // A source reads the preset's parameters, with the min distance that follows its max length.
+    given_parameters given;
+    given.core_size = options->core_size_given;
+    options->parameters.core_size = options->core_size;
+    apply_hill_preset(options->preset, given, options->parameters);
+    options->core_size = options->parameters.core_size;
     return {};
 }
 
