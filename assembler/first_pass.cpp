@@ -123,7 +123,6 @@ void attach_pending_labels(reader& r, int line)
 
 void read_directive(reader& r, std::string_view comment, int line)
 {
-    // Most comments are no directive, and cost only their line.
     comment_directive directive = read_comment_directive(comment);
     switch (directive.kind) {
     case directive_kind::name:
