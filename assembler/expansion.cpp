@@ -62,7 +62,7 @@ struct substitution {
     const equ_table& equs;
     std::size_t limit;
     std::string& out;
-    std::size_t replaced = 0;  // names replaced by their texts
+    std::size_t replaced = 0;  // names replaced by their texts, each weighed by its depth
     std::vector<std::string_view> active{};  // the names whose texts are being read, outermost first
 
     bool over_limit() const { return out.size() + replaced > limit; }
@@ -96,7 +96,8 @@ bool substitute_within(substitution& s, std::string_view text, int depth, equ_us
                 *error = "EQU recursion: '" + word_text + "' stands in its own text";
                 return false;
             }
-            ++s.replaced;
+            // Finding a name among the active ones costs their count: so does replacing it.
+            s.replaced += 1 + s.active.size();
             s.active.push_back(found->first);
             const bool ok = substitute_within(s, found->second.text, depth + 1, notes, line, error);
             s.active.pop_back();

@@ -66,9 +66,10 @@ using equ_use_notes = std::unordered_map<int, std::vector<equ_use>>;
 
 // Appends `text` to `out` with every EQU name replaced by its text, again and again inside that
 // text; notes in `notes[line]` the names `text` itself holds that the source defines, and adds to
-// `*replaced` the names replaced. False after an error, with the message in `*error`: a name
-// inside its own text, or `out` beyond `limit` bytes, where each name replaced counts as a byte
-// too (so that names with empty texts cost what reading them costs).
+// `*replaced` the names replaced, each counted once plus once per EQU text it stands inside. False
+// after an error, with the message in `*error`: a name inside its own text, or `out` beyond
+// `limit` bytes, where `*replaced` counts as bytes too (so that names with empty texts, however
+// deep, cost what reading them costs).
 bool substitute_equs(std::string_view text, const equ_table& equs, std::size_t limit, std::string& out,
                      equ_use_notes& notes, int line, std::string* error, std::size_t* replaced);
 
