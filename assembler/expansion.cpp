@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "assembler/assemble.h"
+#include "assembler/comment_directive.h"
 #include "assembler/name_scope.h"
 #include "assembler/source_token.h"
 #include "assembler/source_words.h"
@@ -56,15 +57,25 @@ void note_equ_use(std::vector<equ_use>& uses, const equ_use& use)
 
 namespace {
 
-// substitute_equs at `depth` EQU texts down, inside the texts of the names in `active`.
-bool substitute_within(std::string_view text, const equ_table& equs, std::size_t limit, int depth,
-                       std::vector<std::string_view>& active, std::string& out, equ_use_notes& notes, int line,
+// What substitution has written and replaced so far, against its limit.
+struct substitution {
+    const equ_table& equs;
+    std::size_t limit;
+    std::string& out;
+    std::size_t replaced = 0;  // names replaced by their texts, each weighed by its depth
+    std::vector<std::string_view> active{};  // the names whose texts are being read, outermost first
+
+    bool over_limit() const { return out.size() + replaced > limit; }
+};
+
+// Appends `text` to s.out at `depth` EQU texts down.
+bool substitute_within(substitution& s, std::string_view text, int depth, equ_use_notes& notes, int line,
                        std::string* error)
 {
     std::size_t copied = 0;  // text before this is in `out`
     for (source_word word = next_source_word(text, 0);; word = next_source_word(text, word.end)) {
-        out.append(text.substr(copied, word.begin - copied));
-        if (out.size() > limit) {
+        s.out.append(text.substr(copied, word.begin - copied));
+        if (s.over_limit()) {
             *error = "line too long after EQU substitution";
             return false;
         }
@@ -73,25 +84,28 @@ bool substitute_within(std::string_view text, const equ_table& equs, std::size_t
         }
         copied = word.end;
         const std::string word_text(text.substr(word.begin, word.end - word.begin));
-        const auto found = word.after_dot ? equs.definitions.end() : equs.definitions.find(word_text);
-        if (found == equs.definitions.end()) {
-            out += word_text;
+        const auto found = word.after_dot ? s.equs.definitions.end() : s.equs.definitions.find(word_text);
+        if (found == s.equs.definitions.end()) {
+            s.out += word_text;
         } else {
-            if (depth == 0) {
+            if (depth == 0 && !found->second.given) {
                 note_equ_use(notes[line], {word_text, found->second.line});
             }
-            if (std::find(active.begin(), active.end(), word_text) != active.end() || depth >= MAX_SUBSTITUTION_DEPTH) {
+            if (std::find(s.active.begin(), s.active.end(), word_text) != s.active.end() ||
+                depth >= MAX_SUBSTITUTION_DEPTH) {
                 *error = "EQU recursion: '" + word_text + "' stands in its own text";
                 return false;
             }
-            active.push_back(found->first);
-            const bool ok = substitute_within(found->second.text, equs, limit, depth + 1, active, out, notes, line, error);
-            active.pop_back();
+            // Finding a name among the active ones costs their count: so does replacing it.
+            s.replaced += 1 + s.active.size();
+            s.active.push_back(found->first);
+            const bool ok = substitute_within(s, found->second.text, depth + 1, notes, line, error);
+            s.active.pop_back();
             if (!ok) {
                 return false;
             }
         }
-        if (out.size() > limit) {
+        if (s.over_limit()) {
             *error = "line too long after EQU substitution";
             return false;
         }
@@ -101,10 +115,54 @@ bool substitute_within(std::string_view text, const equ_table& equs, std::size_t
 }  // namespace
 
 bool substitute_equs(std::string_view text, const equ_table& equs, std::size_t limit, std::string& out,
-                     equ_use_notes& notes, int line, std::string* error)
+                     equ_use_notes& notes, int line, std::string* error, std::size_t* replaced)
 {
-    std::vector<std::string_view> active;
-    return substitute_within(text, equs, limit, 0, active, out, notes, line, error);
+    substitution s{equs, limit, out};
+    const bool ok = substitute_within(s, text, 0, notes, line, error);
+    *replaced += s.replaced;
+    return ok;
+}
+
+equ_table given_constants(std::span<const constant_definition> constants)
+{
+    equ_table equs;
+    for (const constant_definition& constant : constants) {
+        equs.definitions.emplace(constant.name, equ_definition{std::to_string(constant.value), 0, true, false});
+    }
+    return equs;
+}
+
+std::vector<std::string> unused_constants(const std::vector<source_line>& lines,
+                                          std::span<const constant_definition> constants)
+{
+    std::vector<bool> used(constants.size(), false);
+    const auto mark_words = [&](std::string_view text) {
+        for (source_word word = next_source_word(text, 0); word.begin < text.size();
+             word = next_source_word(text, word.end)) {
+            const std::string_view name = text.substr(word.begin, word.end - word.begin);
+            for (std::size_t k = 0; k < constants.size(); ++k) {
+                used[k] = used[k] || (!word.after_dot && constants[k].name == name);
+            }
+        }
+    };
+    for (const source_line& line : lines) {
+        const std::string_view whole = trim_blanks(line.text);
+        if (!whole.empty() && whole.front() == ';') {
+            const comment_directive directive = read_comment_directive(whole);
+            if (directive.kind == directive_kind::assertion) {
+                mark_words(directive.text);
+            }
+        } else {
+            mark_words(code_part(line.text));
+        }
+    }
+    std::vector<std::string> unused;
+    for (std::size_t k = 0; k < constants.size(); ++k) {
+        if (!used[k]) {
+            unused.push_back(constants[k].name);
+        }
+    }
+    return unused;
 }
 
 bool read_equ_line(std::string_view code, int line, const redcode_parameters& parameters, equ_table& equs,
@@ -118,7 +176,12 @@ bool read_equ_line(std::string_view code, int line, const redcode_parameters& pa
         keyword_of(second.text) == keyword_kind::equ) {
         const std::string equ_name(first.text);
         equs.continued.clear();
-        if (keyword_of(equ_name) != keyword_kind::none) {
+        const auto given = equs.definitions.find(equ_name);
+        if (given != equs.definitions.end() && given->second.given && !given->second.overridden) {
+            // The value given from outside wins; this definition's continuation lines go with it.
+            given->second.overridden = true;
+            equs.continued = equ_name;
+        } else if (keyword_of(equ_name) != keyword_kind::none) {
             *error = "'" + equ_name + "' is an opcode or pseudo-op and cannot be an EQU name";
         } else if (std::int64_t ignored = 0; predefined_value(parameters, equ_name, 0, &ignored)) {
             *error = "'" + equ_name + "' is predefined and cannot be an EQU name";
@@ -134,7 +197,7 @@ bool read_equ_line(std::string_view code, int line, const redcode_parameters& pa
     if (first.kind == source_token_kind::word && keyword_of(first.text) == keyword_kind::equ) {
         if (equs.continued.empty()) {
             *error = "EQU without a name";
-        } else {
+        } else if (!equs.definitions[equs.continued].given) {
             std::string& text = equs.definitions[equs.continued].text;
             text += '\n';
             text += trim_blanks(code.substr(at));

@@ -14,8 +14,6 @@ namespace redtrace {
 
 namespace {
 
-constexpr std::size_t EXTRA_EXPANDED_BYTES = 16u << 20;  // bytes FOR copies may add to the source's own
-
 struct reader {
     const std::vector<source_line>& lines;
     const redcode_parameters& parameters;
@@ -37,6 +35,50 @@ struct reader {
 
 void error(reader& r, int line, std::string message) { add_error(r.pass.errors, line, std::move(message)); }
 
+// Spends `bytes` of the expansion budget at `line`; false, after the error, once it is spent, and
+// then nothing more is read.
+bool charge(reader& r, std::size_t bytes, int line)
+{
+    r.bytes_used += bytes;
+    if (r.bytes_used <= r.byte_budget) {
+        return true;
+    }
+    if (!r.stopped) {
+        error(r, line, EXPANSION_TOO_LARGE);
+    }
+    r.stopped = true;
+    return false;
+}
+
+// The bytes `text` holds beyond `before`, the size of what it was made from.
+std::size_t growth(const std::string& text, std::size_t before) { return text.size() - std::min(text.size(), before); }
+
+// The same start or assertion again, as a FOR block without a counter makes it, is kept once:
+// it can only give the same value and the same errors.
+void add_start(reader& r, start_event&& event)
+{
+    std::vector<start_event>& starts = r.pass.starts;
+    if (!starts.empty() && starts.back().line == event.line && starts.back().index == event.index &&
+        starts.back().expression == event.expression) {
+        return;
+    }
+    if (charge(r, KEPT_ITEM_BYTES, event.line)) {
+        starts.push_back(std::move(event));
+    }
+}
+
+void add_assertion(reader& r, deferred_expression&& assertion)
+{
+    std::vector<deferred_expression>& asserts = r.pass.asserts;
+    if (!asserts.empty() && asserts.back().line == assertion.line && asserts.back().current == assertion.current &&
+        asserts.back().expression == assertion.expression) {
+        return;
+    }
+    if (charge(r, KEPT_ITEM_BYTES, assertion.line)) {
+        asserts.push_back(std::move(assertion));
+    }
+}
+
 // Too many errors, too much expansion or code, or END: nothing more is read.
 bool done(const reader& r) { return r.stopped || r.ended || r.pass.errors.too_many; }
 
@@ -54,7 +96,7 @@ void define_label(reader& r, const std::string& label, std::uint32_t index, int 
         return;
     }
     if (equal_ignoring_case(label, "START")) {
-        r.pass.starts.push_back({line, {}, index});
+        add_start(r, {line, {}, index});
     }
 }
 
@@ -64,7 +106,7 @@ void add_pending_labels(reader& r, const std::vector<std::string>& line_labels, 
     for (const std::string& label : line_labels) {
         if (r.pass.labels.count(label) != 0 || !r.pending_names.insert(label).second) {
             error(r, line, "duplicate label '" + label + "'");
-        } else {
+        } else if (charge(r, KEPT_ITEM_BYTES, line)) {
             r.pending_labels.push_back(label);
         }
     }
@@ -90,9 +132,14 @@ void read_directive(reader& r, std::string_view comment, int line)
         r.pass.author = std::move(directive.text);
         break;
     case directive_kind::assertion:
+    {
         // EQU names are put in at the end, so an assertion may stand above the EQU it reads.
-        r.pass.asserts.push_back({line, substitute_counters(directive.text, r.counters), current_index(r)});
+        std::string expression = substitute_counters(directive.text, r.counters);
+        if (charge(r, growth(expression, directive.text.size()), line)) {
+            add_assertion(r, {line, std::move(expression), current_index(r)});
+        }
         break;
+    }
     case directive_kind::none:
         break;
     }
@@ -178,6 +225,17 @@ std::size_t read_for(reader& r, statement& s, int line, std::size_t i)
     return rof + 1;
 }
 
+// False, after the error, when the warrior holds max_length instructions already.
+bool room_for_instruction(reader& r, int line)
+{
+    if (r.pass.code.size() < static_cast<std::size_t>(r.parameters.max_length)) {
+        return true;
+    }
+    error(r, line, "too many instructions: the warrior may hold " + std::to_string(r.parameters.max_length));
+    r.stopped = true;
+    return false;
+}
+
 // Takes statement `s` of lines[i]; returns the index of the next line to read.
 std::size_t take_statement(reader& r, statement& s, int line, std::size_t i)
 {
@@ -190,6 +248,9 @@ std::size_t take_statement(reader& r, statement& s, int line, std::size_t i)
         error(r, line, std::move(s.error));
         break;
     case statement_kind::unknown_opcode:
+        if (!room_for_instruction(r, line)) {
+            break;
+        }
         if (pass.unknown_opcodes.size() <= MAX_REPORTED_ERRORS) {
             pass.unknown_opcodes.emplace_back(line, std::move(s.word));
         }
@@ -200,9 +261,7 @@ std::size_t take_statement(reader& r, statement& s, int line, std::size_t i)
     case statement_kind::instruction:
         add_pending_labels(r, s.labels, line);
         attach_pending_labels(r, line);
-        if (pass.code.size() >= static_cast<std::size_t>(r.parameters.max_length)) {
-            error(r, line, "too many instructions: the warrior may hold " + std::to_string(r.parameters.max_length));
-            r.stopped = true;
+        if (!room_for_instruction(r, line)) {
             break;
         }
         pass.code.push_back({line, s.error.empty(), s.opcode, s.modifier, std::move(s.a), std::move(s.b)});
@@ -216,7 +275,7 @@ std::size_t take_statement(reader& r, statement& s, int line, std::size_t i)
         if (!s.error.empty()) {
             error(r, line, std::move(s.error));
         } else if (!s.expression.empty()) {
-            pass.starts.push_back({line, std::move(s.expression), current_index(r)});
+            add_start(r, {line, std::move(s.expression), current_index(r)});
         }
         if (s.kind == statement_kind::end) {
             r.ended = true;
@@ -242,10 +301,13 @@ std::size_t read_line(reader& r, std::size_t i)
 {
     const source_line& source = r.lines[i];
     r.pass.last_line = std::max(r.pass.last_line, source.number);
-    r.bytes_used += source.text.size();
-    if (++r.lines_used > r.line_budget || r.bytes_used > r.byte_budget) {
+    if (++r.lines_used > r.line_budget) {
         error(r, source.number, "FOR expands to too many lines");
         r.stopped = true;
+        return r.lines.size();
+    }
+    // The line as written now; what counters and EQU texts add to it once they are in.
+    if (!charge(r, source.text.size(), source.number)) {
         return r.lines.size();
     }
     const std::string_view whole = trim_blanks(source.text);
@@ -253,7 +315,11 @@ std::size_t read_line(reader& r, std::size_t i)
         read_directive(r, whole, source.number);
         return i + 1;
     }
-    const std::string code_text = substitute_counters(code_part(source.text), r.counters);
+    const std::string_view code = code_part(source.text);
+    const std::string code_text = substitute_counters(code, r.counters);
+    if (!charge(r, growth(code_text, code.size()), source.number)) {
+        return r.lines.size();
+    }
     std::string message;
     if (read_equ_line(code_text, source.number, r.parameters, r.pass.equs, &message)) {
         if (!message.empty()) {
@@ -263,14 +329,20 @@ std::size_t read_line(reader& r, std::size_t i)
     }
 
     std::string substituted;
+    std::size_t replaced = 0;
     const bool substituted_ok = substitute_equs(code_text, r.pass.equs, code_text.size() + MAX_SUBSTITUTED_LINE,
-                                                substituted, r.pass.equ_uses, source.number, &message);
+                                                substituted, r.pass.equ_uses, source.number, &message, &replaced);
     if (!substituted_ok) {
+        // What was put in before the error was work done all the same.
         error(r, source.number, std::move(message));
+        charge(r, growth(substituted, code_text.size()) + replaced, source.number);
         return i + 1;
     }
     if (!r.pass.equs.definitions.empty()) {
         substituted = substitute_counters(substituted, r.counters);
+    }
+    if (!charge(r, growth(substituted, code_text.size()) + replaced, source.number)) {
+        return r.lines.size();
     }
     // A multi-line EQU gives several statements, all of this line.
     std::size_t next = i + 1;
@@ -289,11 +361,13 @@ std::size_t read_line(reader& r, std::size_t i)
 }  // namespace
 
 first_pass read_first_pass(const std::vector<source_line>& lines, std::size_t source_bytes,
-                           const redcode_parameters& parameters)
+                           const redcode_parameters& parameters, std::span<const constant_definition> constants)
 {
     first_pass pass;
+    pass.equs = given_constants(constants);
     reader r{lines, parameters, pass, name_scope{&pass.labels, &parameters}, index_blocks(lines)};
-    r.byte_budget = source_bytes + EXTRA_EXPANDED_BYTES;
+    r.byte_budget = source_bytes + EXPANDED_BYTES_ALLOWANCE +
+                    EXPANDED_BYTES_PER_INSTRUCTION * static_cast<std::size_t>(parameters.max_length);
     r.line_budget = lines.size() + EXPANDED_LINES_ALLOWANCE +
                     EXPANDED_LINES_PER_INSTRUCTION * static_cast<std::size_t>(parameters.max_length);
     read_range(r, 0, lines.size());
@@ -302,6 +376,7 @@ first_pass read_first_pass(const std::vector<source_line>& lines, std::size_t so
     }
     // Labels still waiting label the end of the warrior.
     attach_pending_labels(r, pass.last_line);
+    pass.bytes_left = r.byte_budget - std::min(r.byte_budget, r.bytes_used);
     return pass;
 }
 

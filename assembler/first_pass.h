@@ -4,11 +4,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "assembler/constant_definition.h"
 #include "assembler/expansion.h"
 #include "assembler/line_errors.h"
 #include "assembler/name_scope.h"
@@ -17,6 +19,10 @@
 #include "assembler/statement.h"
 
 namespace redtrace {
+
+// The error once the expansion budget (assemble.h) is spent.
+constexpr const char* EXPANSION_TOO_LARGE =
+    "FOR and EQU expand the source too far: by more than 1 MiB and 256 bytes per instruction the warrior may hold";
 
 // An instruction as read, its operands still text: they are read once every label is known.
 struct pending_instruction {
@@ -56,11 +62,15 @@ struct first_pass {
     // For each line that used EQU names: the names and the lines that define them, in order.
     equ_use_notes equ_uses;
     int last_line = 0;  // the last line read
+    // What is left of the expansion budget once the lines are read: the assertions' EQU texts
+    // are put in at the end and spend it too.
+    std::size_t bytes_left = 0;
 };
 
-// Reads `lines`, from a source of `source_bytes` bytes. Labels still waiting at the end label the
-// end of the warrior. Time and memory stay bounded by the limits in assemble.h.
+// Reads `lines`, from a source of `source_bytes` bytes, with `constants` defined as by EQU before
+// the first line. Labels still waiting at the end label the end of the warrior. Time and memory
+// stay bounded by the limits in assemble.h.
 first_pass read_first_pass(const std::vector<source_line>& lines, std::size_t source_bytes,
-                           const redcode_parameters& parameters);
+                           const redcode_parameters& parameters, std::span<const constant_definition> constants);
 
 }  // namespace redtrace

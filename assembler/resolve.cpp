@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "assembler/assemble.h"
 #include "assembler/expression.h"
 #include "assembler/source_token.h"
 #include "common/names.h"
@@ -107,8 +108,17 @@ void check_assertions(first_pass& pass, const name_scope& scope)
     for (const deferred_expression& assertion : pass.asserts) {
         std::string substituted;
         std::string message;
+        std::size_t replaced = 0;
         const bool ok = substitute_equs(assertion.expression, pass.equs, assertion.expression.size() + MAX_SUBSTITUTED_LINE,
-                                        substituted, pass.equ_uses, assertion.line, &message);
+                                        substituted, pass.equ_uses, assertion.line, &message, &replaced);
+        // EQU texts put into assertions spend what the lines left of the expansion budget.
+        const std::size_t grown =
+            substituted.size() - std::min(substituted.size(), assertion.expression.size()) + replaced;
+        if (grown > pass.bytes_left) {
+            add_error(pass.errors, assertion.line, EXPANSION_TOO_LARGE);
+            return;
+        }
+        pass.bytes_left -= grown;
         if (!ok) {
             add_error(pass.errors, assertion.line, std::move(message));
             continue;

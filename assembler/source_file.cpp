@@ -47,14 +47,15 @@ status assembly_status(const assembly_result& result)
     return status_error(error_code::assembly_errors, lines);
 }
 
-assembly_result assemble_file(const char* path, const redcode_parameters& parameters)
+assembly_result assemble_file(const char* path, const redcode_parameters& parameters,
+                              std::span<const constant_definition> constants)
 {
     std::string text;
     if (std::strcmp(path, "-") == 0) {
         if (!read_all(stdin, &text)) {
             return failed(std::string(path) + ": can't read file");
         }
-        return assemble_source(text, path, parameters);
+        return assemble_source(text, path, parameters, constants);
     }
     std::unique_ptr<std::FILE, file_closer> file(std::fopen(path, "rb"));
     if (!file) {
@@ -63,7 +64,7 @@ assembly_result assemble_file(const char* path, const redcode_parameters& parame
     if (!read_all(file.get(), &text)) {
         return failed(std::string(path) + ": can't read file");
     }
-    return assemble_source(text, path, parameters);
+    return assemble_source(text, path, parameters, constants);
 }
 
 }  // namespace redtrace

@@ -84,6 +84,9 @@ def example_source(stem):
     return open(os.path.join(HERE, "..", "examples", "source", stem + ".red"), "rb").read()
 
 
+# A 2 KB EQU text, 30 times over in y: 60 KB after substitution.
+CRAFTED_HEAD = (b"b EQU (" + b"+".join([b"1"] * 1000) + b")\nq EQU b+b+b+b\ny EQU q+q+q+q+" + b"+".join([b"b"] * 14) + b"\n")
+
 ASSEMBLER_SEEDS = {
     "imp": (7999, 99, example_source("imp")),
     "dwarf": (7999, 99, example_source("dwarf")),
@@ -102,6 +105,12 @@ ASSEMBLER_SEEDS = {
                          b"a EQU b\nb EQU a\ndat a\nFOR 2\n"),
     "bytes_and_redcode_lines": (99, 9, b"head\x00er\n;redcode\ndat 1 ;\xc3\xa9\n\xff dat\n;redcode x\nnot read\n"),
     "hostile_for": (7999, 99, b"FOR 1000000\nx\nROF\ndat 0\n"),
+    # EQU texts that expand far, used again and again by FOR blocks: the expansion budget ends them.
+    "equ_60k_org_in_for": (7999, 99, CRAFTED_HEAD + b"FOR 70000\nORG y\nROF\ndat 0\n"),
+    "equ_60k_assert_with_counter": (7999, 99, CRAFTED_HEAD + b"i FOR 70000\n;assert y+i\nROF\ndat 0\n"),
+    "equ_beyond_line_in_for": (7999, 99, CRAFTED_HEAD + b"w EQU y+y\nFOR 70000\nORG w\nROF\ndat 0\n"),
+    "equ_empty_texts_in_nested_for": (7999, 99, b"e0 EQU\n" + b"".join(b"e%d EQU e%d\n" % (k, k - 1) for k in range(1, 60)) +
+                                      b"z EQU " + b" ".join([b"e59"] * 2000) + b"\nFOR 300\nFOR 300\ndat z 0\nROF\nROF\n"),
 }
 
 

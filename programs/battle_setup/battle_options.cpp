@@ -3,27 +3,9 @@
 
 namespace redtrace {
 
-namespace {
-
-// The preset's values for every parameter not given on the command line.
-void apply_preset(const hill_preset& preset, const given_parameters& given, battle_parameters& p)
-{
-    p.core_size = given.core_size ? p.core_size : preset.core_size;
-    p.cycles = given.cycles ? p.cycles : preset.cycles;
-    p.max_processes = given.max_processes ? p.max_processes : preset.max_processes;
-    p.max_length = given.max_length ? p.max_length : preset.max_length;
-    p.min_distance = given.min_distance ? p.min_distance : preset.min_distance;
-}
-
-}  // namespace
-
 std::string battle_set_preset(battle_setup& setup, const option_value& value)
 {
-    setup.preset = find_hill_preset(value.text);
-    if (setup.preset == nullptr) {
-        return "unknown preset '" + std::string(value.text) + "': the presets are " + hill_preset_names();
-    }
-    return {};
+    return choose_hill_preset(value.text, &setup.preset);
 }
 
 std::string battle_add_challenger(battle_setup& setup, const option_value& value)
@@ -55,12 +37,7 @@ std::string battle_set_position(battle_setup& setup, const option_value& value)
 void finish_battle_parameters(battle_setup& setup)
 {
     battle_parameters& p = setup.parameters;
-    if (setup.preset != nullptr) {
-        apply_preset(*setup.preset, setup.given, p);
-    }
-    if (!setup.given.min_distance) {
-        p.min_distance = p.max_length;  // the closest two warriors can be without overlapping
-    }
+    apply_hill_preset(setup.preset, setup.given, p);
     if (!setup.pspace_given) {
         p.pspace_size = effective_pspace_size(p);
     }

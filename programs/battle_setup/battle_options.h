@@ -12,15 +12,6 @@
 
 namespace redtrace {
 
-// The parameters given on the command line: a preset sets only the others.
-struct given_parameters {
-    bool core_size = false;
-    bool cycles = false;
-    bool max_processes = false;
-    bool max_length = false;
-    bool min_distance = false;
-};
-
 // What a command line says about the battle: a command's record derives from it, so that the
 // rows of battle_option_rows can fill it.
 struct battle_setup {

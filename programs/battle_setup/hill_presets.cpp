@@ -77,6 +77,29 @@ std::string hill_preset_help_table()
     return table;
 }
 
+void apply_hill_preset(const hill_preset* preset, const given_parameters& given, redcode_parameters& p)
+{
+    if (preset != nullptr) {
+        p.core_size = given.core_size ? p.core_size : preset->core_size;
+        p.cycles = given.cycles ? p.cycles : preset->cycles;
+        p.max_processes = given.max_processes ? p.max_processes : preset->max_processes;
+        p.max_length = given.max_length ? p.max_length : preset->max_length;
+        p.min_distance = given.min_distance ? p.min_distance : preset->min_distance;
+    }
+    if (!given.min_distance) {
+        p.min_distance = p.max_length;
+    }
+}
+
+std::string choose_hill_preset(std::string_view name, const hill_preset** preset)
+{
+    *preset = find_hill_preset(name);
+    if (*preset == nullptr) {
+        return "unknown preset '" + std::string(name) + "': the presets are " + hill_preset_names();
+    }
+    return {};
+}
+
 std::string hill_preset_names()
 {
     std::string names;

@@ -6,7 +6,18 @@
 #include <string>
 #include <string_view>
 
+#include "common/redcode_parameters.h"
+
 namespace redtrace {
+
+// The parameters given on the command line: a preset sets only the others.
+struct given_parameters {
+    bool core_size = false;
+    bool cycles = false;
+    bool max_processes = false;
+    bool max_length = false;
+    bool min_distance = false;
+};
 
 struct hill_preset {
     std::string_view name;
@@ -23,6 +34,13 @@ std::span<const hill_preset> hill_presets();
 
 // The preset called `name`, or null.
 const hill_preset* find_hill_preset(std::string_view name);
+
+// `preset`'s values (when not null) for the parameters of `p` not `given`, then, when not given,
+// the min distance of the max length: the closest two warriors can be without overlapping.
+void apply_hill_preset(const hill_preset* preset, const given_parameters& given, redcode_parameters& p);
+
+// Sets `*preset` to the preset called `name`; "" or the usage error naming the presets.
+std::string choose_hill_preset(std::string_view name, const hill_preset** preset);
 
 // The names in table order, separated by ", ": "standard, nano, tiny, lp, large".
 std::string hill_preset_names();

@@ -21,7 +21,7 @@ int main(int argc, char** argv)
     if (const command_start start = start_command(argc, argv, WARRIOR_ASM_COMMAND, options); !start.run()) {
         return start.exit_status;
     }
-    const assembly_result result = assemble_file(options.path, options.parameters);
+    const assembly_result result = assemble_file(options.path, options.parameters, options.constants);
     const int failed = result.ok() ? 0 : report_failure(PROGRAM, assembly_status(result));
     for (const std::string& line : result.warnings) {
         print_message_lines(line);

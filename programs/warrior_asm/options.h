@@ -4,13 +4,18 @@
 #include <string>
 #include <vector>
 
+#include "assembler/constant_definition.h"
 #include "assembler/parameters.h"
+#include "programs/battle_setup/hill_presets.h"
 #include "programs/support/command_entry.h"
 
 namespace redtrace {
 
 struct warrior_asm_options {
     redcode_parameters parameters;
+    const hill_preset* preset = nullptr;  // --preset, applied once the whole line is read
+    given_parameters given;
+    std::vector<constant_definition> constants;  // -D NAME=VALUE, in order
     const char* path = nullptr;
 };
 

@@ -56,9 +56,7 @@ int main(int argc, char** argv)
         return start.exit_status;
     }
     if (options.source) {
-        redcode_parameters parameters;
-        parameters.core_size = options.core_size;
-        const assembly_result result = assemble_file(options.path, parameters);
+        const assembly_result result = assemble_file(options.path, options.parameters, options.constants);
         const int failed = result.ok() ? 0 : report_failure(PROGRAM, assembly_status(result));
         for (const std::string& line : result.warnings) {
             print_message_lines(line);

@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "assembler/constant_definition.h"
+#include "assembler/parameters.h"
 #include "common/redcode_parameters.h"
+#include "programs/battle_setup/hill_presets.h"
 #include "programs/support/command_entry.h"
 
 namespace redtrace {
@@ -17,6 +20,10 @@ struct warrior_list_options {
     std::int64_t to = 0;
     bool has_to = false;
     bool source = false;  // FILE is Redcode source for the assembler, not a load file
+    const hill_preset* preset = nullptr;         // --preset
+    bool core_size_given = false;                // else a preset sets it
+    std::vector<constant_definition> constants;  // -D NAME=VALUE, with --source only
+    redcode_parameters parameters;  // what a source reads: the preset's, with core_size
     const char* path = nullptr;
 };
 

@@ -302,6 +302,9 @@ std::string repeat(const std::string& text, int count)
     return out;
 }
 
+constexpr const char* EXPANSION_MESSAGE =
+    "FOR and EQU expand the source too far: by more than 1 MiB and 256 bytes per instruction the warrior may hold";
+
 // Hostile sources end with an error, quickly and in bounded memory.
 TEST(Assembler, HostileSourcesBounded)
 {
@@ -316,6 +319,14 @@ TEST(Assembler, HostileSourcesBounded)
         {"dat " + std::string(100000, '-') + "1\n", "b.red:1: expression nested too deeply"},
         {repeat("FOR 1\n", 100000) + "dat 0\n" + repeat("ROF\n", 100000), "b.red:65: FOR blocks nested more than 64 deep"},
         {repeat("a ", 3000) + "dat 0\n", "b.red:1: more than 1000 labels on one line"},
+        // EQU texts spend the expansion budget after substitution, whatever holds them.
+        {"y EQU " + repeat("1+", 30000) + "1\nFOR 70000\nORG y\nROF\ndat 0\n", std::string("b.red:3: ") + EXPANSION_MESSAGE},
+        {"y EQU " + repeat("1+", 30000) + "1\ni FOR 70000\nORG y+i\nROF\ndat 0\n", std::string("b.red:3: ") + EXPANSION_MESSAGE},
+        {"y EQU " + repeat("1+", 30000) + "1\ni FOR 700\n;assert y+i\nROF\ndat 0\n", std::string("b.red:3: ") + EXPANSION_MESSAGE},
+        {"e EQU\ny EQU " + repeat("e ", 30000) + "\nFOR 70000\ndat y 0\nROF\n", std::string("b.red:4: ") + EXPANSION_MESSAGE},
+        {"y EQU " + repeat("1+", 40000) + "1\nFOR 70000\nORG y\nROF\ndat 0\n", std::string("b.red:3: ") + EXPANSION_MESSAGE},
+        {"i FOR 70000\nx&i\nROF\ndat 0\n", std::string("b.red:2: ") + EXPANSION_MESSAGE},
+        {"FOR 70000\nx 1\nROF\n", "b.red:2: too many instructions: the warrior may hold 100"},
     };
     for (const auto& [source, first_error] : cases) {
         const assembly_result result = assemble_source(source, "b.red", {});
@@ -323,6 +334,21 @@ TEST(Assembler, HostileSourcesBounded)
         EXPECT_NE(std::find(result.errors.begin(), result.errors.end(), first_error), result.errors.end())
             << source.substr(0, 60) << testing::PrintToString(result.errors);
     }
+}
+
+// The expansion budget leaves room for the largest warrior written with a FOR, a label and a
+// comment on each copy.
+TEST(Assembler, LargestWarriorFitsTheExpansionBudget)
+{
+    redcode_parameters p;
+    p.max_length = LARGEST_CORE_SIZE;
+    p.core_size = LARGEST_CORE_SIZE;
+    const std::string source = ";assert 1\nstep EQU 7\ni FOR MAXLENGTH\nx&i dat.f i*step, #i ; " + std::string(100, 'c') +
+                               "\nROF\nORG x01\n";
+    const assembly_result result = assemble_source(source, "big.red", p);
+    ASSERT_TRUE(result.ok()) << testing::PrintToString(result.errors);
+    ASSERT_EQ(result.warrior.code.size(), static_cast<std::size_t>(LARGEST_CORE_SIZE));
+    EXPECT_EQ(result.warrior.code.back().a_value, 7u * static_cast<std::uint32_t>(LARGEST_CORE_SIZE) % LARGEST_CORE_SIZE);
 }
 
 }  // namespace
