@@ -100,6 +100,37 @@ constexpr std::array<execute_step, EXECUTE_TABLE_SIZE> make_table()
     return table;
 }
 
+using touching_step = std::uint8_t (*)(battle_core& core, battle_side& side, std::uint32_t pc,
+                                       step_touches& touches);
+constexpr std::uint32_t TOUCHING_TABLE_SIZE = EXECUTE_TABLE_SIZE >> WORD_MODIFIER_SHIFT;  // opcode and modifier
+
+std::uint8_t invalid_touching_step(battle_core& core, battle_side& side, std::uint32_t pc, step_touches&)
+{
+    return invalid_step(core, side, pc);
+}
+
+template <std::size_t... PAIRS>
+constexpr std::array<touching_step, sizeof...(PAIRS)> make_touching_steps(std::index_sequence<PAIRS...>)
+{
+    return {{&exec_detail::step_touching<PAIRS / MODIFIER_COUNT,
+                                         shared_modifier(PAIRS / MODIFIER_COUNT, PAIRS % MODIFIER_COUNT)>...}};
+}
+
+constexpr std::array<touching_step, TOUCHING_TABLE_SIZE> make_touching_table()
+{
+    constexpr auto steps = make_touching_steps(std::make_index_sequence<OPCODE_COUNT * MODIFIER_COUNT>());
+    std::array<touching_step, TOUCHING_TABLE_SIZE> table{};
+    for (std::uint32_t index = 0; index < TOUCHING_TABLE_SIZE; ++index) {
+        const unsigned opcode = index >> (WORD_OPCODE_SHIFT - WORD_MODIFIER_SHIFT);
+        const unsigned modifier = index & 7u;
+        const bool valid = opcode < OPCODE_COUNT && modifier < MODIFIER_COUNT;
+        table[index] = valid ? steps[opcode * MODIFIER_COUNT + modifier] : &invalid_touching_step;
+    }
+    return table;
+}
+
+constexpr std::array<touching_step, TOUCHING_TABLE_SIZE> touching_table = make_touching_table();
+
 }  // namespace
 
 constinit const std::array<execute_step, EXECUTE_TABLE_SIZE> execute_table =
@@ -108,6 +139,13 @@ constinit const std::array<execute_step, EXECUTE_TABLE_SIZE> execute_table =
 std::uint8_t execute_instruction(battle_core& core, battle_side& side, std::uint32_t pc)
 {
     return execute_table[core.cells[pc].word & (EXECUTE_TABLE_SIZE - 1)](core, side, pc);
+}
+
+std::uint8_t execute_instruction_touching(battle_core& core, battle_side& side, std::uint32_t pc,
+                                          step_touches& touches)
+{
+    const std::uint32_t word = core.cells[pc].word & (EXECUTE_TABLE_SIZE - 1);
+    return touching_table[word >> WORD_MODIFIER_SHIFT](core, side, pc, touches);
 }
 
 }  // namespace redtrace

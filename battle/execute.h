@@ -37,6 +37,31 @@ std::uint8_t execute_instruction(battle_core& core, battle_side& side, std::uint
 // one step per opcode and modifier that reads the modes from the word. Words with an opcode
 // above STP or a modifier above I, which checked warriors never hold, index a step that acts
 // as DAT.
+// The cells one step may have written, each once with its contents before the step: the
+// intermediate cells of its indirect operands (A's, then B's) and its B target, in that order.
+struct step_touches {
+    std::uint32_t address[3] = {};
+    instruction before[3] = {};
+    unsigned count = 0;
+
+    void note(const instruction* cells, std::uint32_t a)
+    {
+        for (unsigned k = 0; k < count; ++k) {
+            if (address[k] == a) {
+                return;
+            }
+        }
+        address[count] = a;
+        before[count] = cells[a];
+        ++count;
+    }
+};
+
+// execute_instruction that also notes in `touches` (empty on entry) the cells the step may
+// write, for an observer of the turn's writes. Slower than the table: not for plain play.
+std::uint8_t execute_instruction_touching(battle_core& core, battle_side& side, std::uint32_t pc,
+                                          step_touches& touches);
+
 using execute_step = std::uint8_t (*)(battle_core& core, battle_side& side, std::uint32_t pc);
 constexpr std::uint32_t EXECUTE_TABLE_SIZE = 1u << 14;
 extern const std::array<execute_step, EXECUTE_TABLE_SIZE> execute_table;

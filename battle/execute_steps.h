@@ -27,11 +27,18 @@ inline std::uint16_t inc_mod(std::uint16_t v, std::uint32_t n)
     return static_cast<std::uint16_t>(v + 1u == n ? 0 : v + 1u);
 }
 
+// What plain play notes of the cells a step may write: nothing.
+struct no_touches {
+    void note(const instruction*, std::uint32_t) {}
+};
+
 // One operand of the instruction at pc: returns the absolute address it points at and copies
-// that cell into `reg` at the moment the rules take the copy (before a post-increment).
-template <unsigned MODE>
+// that cell into `reg` at the moment the rules take the copy (before a post-increment). An
+// indirect operand's intermediate cell, the one its increment or decrement writes, is noted in
+// `touches` before it changes.
+template <unsigned MODE, class TOUCHES>
 inline std::uint32_t operand(instruction* cells, std::uint32_t n, std::uint32_t pc, std::uint32_t value,
-                             instruction& reg)
+                             instruction& reg, TOUCHES& touches)
 {
     if constexpr (MODE == 0) {  // $
         std::uint32_t addr = add_mod(pc, value, n);
@@ -42,6 +49,7 @@ inline std::uint32_t operand(instruction* cells, std::uint32_t n, std::uint32_t 
         return pc;
     } else {
         std::uint32_t c = add_mod(pc, value, n);
+        touches.note(cells, c);
         instruction& mid = cells[c];
         constexpr bool uses_a = MODE >= 5;  // * { } go through the A field, @ < > through B
         std::uint16_t& field = uses_a ? mid.a_value : mid.b_value;
@@ -231,25 +239,27 @@ std::uint8_t step(battle_core& core, battle_side& side, std::uint32_t pc)
     const instruction ir = cells[pc];
     instruction air;
     instruction bir;
-    std::uint32_t a_addr = operand<AM>(cells, n, pc, ir.a_value, air);
-    std::uint32_t b_addr = operand<BM>(cells, n, pc, ir.b_value, bir);
+    no_touches none;
+    std::uint32_t a_addr = operand<AM>(cells, n, pc, ir.a_value, air, none);
+    std::uint32_t b_addr = operand<BM>(cells, n, pc, ir.b_value, bir, none);
     act<OP, M>(core, side, pc, a_addr, b_addr, air, bir);
     return static_cast<std::uint8_t>(ir.word >> WORD_MODIFIER_SHIFT);
 }
 
 // One operand whose mode is read at run time: operand<MODE> chosen by a switch.
+template <class TOUCHES>
 inline std::uint32_t operand_by_mode(unsigned mode, instruction* cells, std::uint32_t n, std::uint32_t pc,
-                                     std::uint32_t value, instruction& reg)
+                                     std::uint32_t value, instruction& reg, TOUCHES& touches)
 {
     switch (mode) {
-    case 0: return operand<0>(cells, n, pc, value, reg);
-    case 1: return operand<1>(cells, n, pc, value, reg);
-    case 2: return operand<2>(cells, n, pc, value, reg);
-    case 3: return operand<3>(cells, n, pc, value, reg);
-    case 4: return operand<4>(cells, n, pc, value, reg);
-    case 5: return operand<5>(cells, n, pc, value, reg);
-    case 6: return operand<6>(cells, n, pc, value, reg);
-    default: return operand<7>(cells, n, pc, value, reg);
+    case 0: return operand<0>(cells, n, pc, value, reg, touches);
+    case 1: return operand<1>(cells, n, pc, value, reg, touches);
+    case 2: return operand<2>(cells, n, pc, value, reg, touches);
+    case 3: return operand<3>(cells, n, pc, value, reg, touches);
+    case 4: return operand<4>(cells, n, pc, value, reg, touches);
+    case 5: return operand<5>(cells, n, pc, value, reg, touches);
+    case 6: return operand<6>(cells, n, pc, value, reg, touches);
+    default: return operand<7>(cells, n, pc, value, reg, touches);
     }
 }
 
@@ -263,8 +273,26 @@ std::uint8_t step_any_modes(battle_core& core, battle_side& side, std::uint32_t 
     const instruction ir = cells[pc];
     instruction air;
     instruction bir;
-    std::uint32_t a_addr = operand_by_mode(word_a_mode(ir.word), cells, n, pc, ir.a_value, air);
-    std::uint32_t b_addr = operand_by_mode(word_b_mode(ir.word), cells, n, pc, ir.b_value, bir);
+    no_touches none;
+    std::uint32_t a_addr = operand_by_mode(word_a_mode(ir.word), cells, n, pc, ir.a_value, air, none);
+    std::uint32_t b_addr = operand_by_mode(word_b_mode(ir.word), cells, n, pc, ir.b_value, bir, none);
+    act<OP, M>(core, side, pc, a_addr, b_addr, air, bir);
+    return static_cast<std::uint8_t>(ir.word >> WORD_MODIFIER_SHIFT);
+}
+
+// step_any_modes noting the cells it may write: the operands' intermediate cells, then the B
+// target, the only cell an opcode writes (P-space aside).
+template <unsigned OP, unsigned M>
+std::uint8_t step_touching(battle_core& core, battle_side& side, std::uint32_t pc, step_touches& touches)
+{
+    instruction* cells = core.cells.data();
+    const std::uint32_t n = core.size;
+    const instruction ir = cells[pc];
+    instruction air;
+    instruction bir;
+    std::uint32_t a_addr = operand_by_mode(word_a_mode(ir.word), cells, n, pc, ir.a_value, air, touches);
+    std::uint32_t b_addr = operand_by_mode(word_b_mode(ir.word), cells, n, pc, ir.b_value, bir, touches);
+    touches.note(cells, b_addr);
     act<OP, M>(core, side, pc, a_addr, b_addr, air, bir);
     return static_cast<std::uint8_t>(ir.word >> WORD_MODIFIER_SHIFT);
 }

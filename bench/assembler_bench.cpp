@@ -41,7 +41,7 @@ void assemble_hundred(benchmark::State& state)
         }
         benchmark::DoNotOptimize(result);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * source.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(source.size()));
 }
 BENCHMARK(assemble_hundred)->Unit(benchmark::kMicrosecond);
 
@@ -85,7 +85,7 @@ void assemble_comments(benchmark::State& state)
         assembly_result result = assemble_source(source, "bench", {});
         benchmark::DoNotOptimize(result);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * source.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(source.size()));
 }
 BENCHMARK(assemble_comments)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 
@@ -102,7 +102,7 @@ void find_lines(benchmark::State& state)
         }
         benchmark::DoNotOptimize(lines);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * source.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(source.size()));
 }
 BENCHMARK(find_lines)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 
@@ -114,7 +114,7 @@ void copy_text(benchmark::State& state)
         std::string copy = source;
         benchmark::DoNotOptimize(copy.data());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * source.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(source.size()));
 }
 BENCHMARK(copy_text)->Arg(10)->Unit(benchmark::kMillisecond);
 

@@ -87,7 +87,7 @@ void bm_block_read(benchmark::State& state)
         benchmark::DoNotOptimize(produced);
     }
     std::fclose(file);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stream.logical));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(stream.logical));
     state.counters["ratio"] = double(stream.logical) / double(stream.bytes.size());
 }
 
@@ -120,7 +120,7 @@ void bm_zlib_uncompress(benchmark::State& state)
         });
         benchmark::DoNotOptimize(produced);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stream.logical));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(stream.logical));
 }
 
 // libdeflate on the same blocks: what the inflate step can cost at best on one core.
@@ -143,7 +143,7 @@ void bm_libdeflate(benchmark::State& state)
         benchmark::DoNotOptimize(produced);
     }
     libdeflate_free_decompressor(decompressor);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stream.logical));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(stream.logical));
 }
 
 // Counting one full record with one table: runs of equal codes chain on one counter.
@@ -156,7 +156,7 @@ void bm_count_naive(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     benchmark::DoNotOptimize(counts);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * record.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(record.size()));
 }
 
 // The analysis's own counting kernel on one full record: four tables, the checks, the totals and
@@ -172,7 +172,7 @@ void bm_count_record(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     benchmark::DoNotOptimize(counts->checksum);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * record.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(record.size()));
 }
 
 // {variant, warrior}: the cleanest and the noisiest default warrior, and a less compressible one.

@@ -1,5 +1,7 @@
 // Fuzz target: the simulator on arbitrary warriors and parameters. Every round must stay inside
 // the core, the process queues and P-space (the sanitizers watch), and what it reports must fit.
+// The pairing's tally and work must equal the plain interpreter's, and each round's outcome and
+// executed codes those of the same round played again through the observed loop (replay).
 //
 // Input layout, byte by byte (missing bytes read as 0):
 //   0-1  core size less one, mod 1024, little-endian (raised to fit the warriors when too small)
@@ -20,7 +22,9 @@
 #include <vector>
 
 #include "battle/pairing.h"
+#include "bench/plain_interpreter.h"
 #include "common/names.h"
+#include "replay/round_steps.h"
 
 namespace {
 
@@ -100,9 +104,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     redtrace::pairing_workspace ws;
     const auto cycles = static_cast<std::size_t>(p.cycles);
     std::uint32_t rounds_seen = 0;
+    std::vector<redtrace::round_outcome> outcomes;
+    std::vector<std::vector<std::uint8_t>> codes_of[2];
     redtrace::round_observer observer = [&](std::uint32_t round, const redtrace::round_outcome& outcome,
                                             std::span<const std::uint8_t> codes_a,
                                             std::span<const std::uint8_t> codes_b) {
+        outcomes.push_back(outcome);
+        codes_of[0].emplace_back(codes_a.begin(), codes_a.end());
+        codes_of[1].emplace_back(codes_b.begin(), codes_b.end());
         if (round != rounds_seen++ || codes_a.size() > cycles || codes_b.size() > cycles) {
             finding("a round's index or record length is out of order");
         }
@@ -130,6 +139,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     redtrace::pairing_result result = redtrace::run_pairing(ws, p, a, 0, b, 1, 0, &observer);
     if (rounds_seen != p.rounds || result.wins_a + result.wins_b + result.ties != p.rounds) {
         finding("the pairing's tally does not add up to its rounds");
+    }
+    const redtrace::pairing_result plain = redtrace::bench::plain_pairing(p, a, b, 0);
+    if (plain.wins_a != result.wins_a || plain.wins_b != result.wins_b || plain.ties != result.ties ||
+        plain.executed != result.executed) {
+        finding("the plain interpreter's tally or work differs");
+    }
+    for (std::uint32_t round = 0; round < rounds_seen; ++round) {
+        redtrace::round_recording replayed;
+        if (!redtrace::replay_round(p, a, b, 0, round, replayed).ok()) {
+            finding("a round played cannot be replayed");
+        }
+        const redtrace::round_outcome& outcome = outcomes[round];
+        if (replayed.winner != outcome.winner || replayed.executed[0] != outcome.executed[0] ||
+            replayed.executed[1] != outcome.executed[1]) {
+            finding("the replayed round's outcome or counts differ");
+        }
+        std::vector<std::uint8_t> replayed_codes[2];
+        for (const redtrace::round_step& step : replayed.steps) {
+            replayed_codes[step.side].push_back(step.code);
+        }
+        if (replayed_codes[0] != codes_of[0][round] || replayed_codes[1] != codes_of[1][round]) {
+            finding("the replayed round's executed codes differ");
+        }
     }
     for (const auto& space : ws.pspace) {
         for (std::uint16_t value : space) {

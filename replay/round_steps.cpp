@@ -4,109 +4,44 @@
 #include <string>
 
 #include "battle/battle_warrior.h"
-#include "battle/execute.h"
 #include "battle/pairing.h"
 #include "battle/random.h"
 #include "battle/round.h"
-#include "common/names.h"
+#include "battle/round_loop.h"
 
 namespace redtrace {
 
 namespace {
 
-// The cells one turn may write: the intermediate cells of both operands (their increments and
-// decrements) and the B target (the opcode's write). The B operand is read after the A operand's
-// side effects, which this follows on a copy of the one or two cells they concern.
-struct touched_cells {
-    std::uint32_t address[3] = {};
-    unsigned count = 0;
+// Records every turn of the round into a round_recording: the turn, and of the cells its step
+// may have written those whose contents changed.
+struct turn_recorder {
+    round_recording& out;
+    const instruction* cells;  // the core played in
+    std::uint8_t side_of[2];   // the side that moves first in a cycle, and the other
 
-    void add(std::uint32_t a)
+    void turn(unsigned mover, std::uint32_t cycle, std::uint32_t pc, const instruction& fetched, std::uint8_t code,
+              const step_touches& touches, const battle_side& side)
     {
-        for (unsigned k = 0; k < count; ++k) {
-            if (address[k] == a) {
-                return;
+        round_step step{};
+        step.cycle = cycle;
+        step.address = pc;
+        step.fetched = fetched;
+        step.side = side_of[mover];
+        step.code = code;
+        step.first_write = static_cast<std::uint32_t>(out.writes.size());
+        for (unsigned k = 0; k < touches.count; ++k) {
+            const instruction before = touches.before[k];
+            const instruction now = cells[touches.address[k]];
+            if (now.word != before.word || now.a_value != before.a_value || now.b_value != before.b_value) {
+                out.writes.push_back({touches.address[k], now});
+                ++step.write_count;
             }
         }
-        address[count++] = a;
+        step.processes = side.queue.count;
+        out.steps.push_back(step);
     }
 };
-
-bool is_indirect(unsigned mode)
-{
-    return mode != MODE_DIRECT && mode != MODE_IMMEDIATE;
-}
-
-bool reads_a_field(unsigned mode)
-{
-    return mode == MODE_A_INDIRECT || mode == MODE_A_PREDECREMENT || mode == MODE_A_POSTINCREMENT;
-}
-
-touched_cells cells_a_turn_may_write(const battle_core& core, std::uint32_t pc)
-{
-    const std::uint32_t n = core.size;
-    const instruction ir = core.cells[pc];
-    touched_cells t;
-    const unsigned a_mode = word_a_mode(ir.word);
-    const unsigned b_mode = word_b_mode(ir.word);
-    const std::uint32_t a_cell = (pc + ir.a_value) % n;
-    const std::uint32_t b_cell = (pc + ir.b_value) % n;
-    if (is_indirect(a_mode)) {
-        t.add(a_cell);
-    }
-    // B's intermediate cell as the A operand leaves it.
-    instruction b_inter = core.cells[b_cell];
-    if (is_indirect(a_mode) && a_cell == b_cell) {
-        std::uint16_t& field = reads_a_field(a_mode) ? b_inter.a_value : b_inter.b_value;
-        if (a_mode == MODE_A_PREDECREMENT || a_mode == MODE_B_PREDECREMENT) {
-            field = static_cast<std::uint16_t>(field == 0 ? n - 1 : field - 1u);
-        } else if (a_mode == MODE_A_POSTINCREMENT || a_mode == MODE_B_POSTINCREMENT) {
-            field = static_cast<std::uint16_t>(field + 1u == n ? 0 : field + 1u);
-        }
-    }
-    std::uint32_t b_pointer = 0;
-    if (b_mode == MODE_DIRECT) {
-        b_pointer = ir.b_value;
-    } else if (b_mode != MODE_IMMEDIATE) {
-        t.add(b_cell);
-        std::uint32_t field = reads_a_field(b_mode) ? b_inter.a_value : b_inter.b_value;
-        if (b_mode == MODE_A_PREDECREMENT || b_mode == MODE_B_PREDECREMENT) {
-            field = field == 0 ? n - 1 : field - 1;
-        }
-        b_pointer = (ir.b_value + field) % n;
-    }
-    t.add((pc + b_pointer) % n);
-    return t;
-}
-
-// One turn of `side` recorded into `out`. Returns false when the warrior has no process left.
-bool record_turn(battle_core& core, battle_side& side, std::uint8_t side_index, std::uint32_t cycle,
-                 round_recording& out)
-{
-    const std::uint32_t pc = process_queue_pop(side.queue);
-    round_step step{};
-    step.cycle = cycle;
-    step.address = pc;
-    step.fetched = core.cells[pc];
-    step.side = side_index;
-    step.first_write = static_cast<std::uint32_t>(out.writes.size());
-    const touched_cells touched = cells_a_turn_may_write(core, pc);
-    instruction before[3];
-    for (unsigned k = 0; k < touched.count; ++k) {
-        before[k] = core.cells[touched.address[k]];
-    }
-    step.code = execute_table[step.fetched.word & (EXECUTE_TABLE_SIZE - 1)](core, side, pc);
-    for (unsigned k = 0; k < touched.count; ++k) {
-        const instruction now = core.cells[touched.address[k]];
-        if (now.word != before[k].word || now.a_value != before[k].a_value || now.b_value != before[k].b_value) {
-            out.writes.push_back({touched.address[k], now});
-            ++step.write_count;
-        }
-    }
-    step.processes = side.queue.count;
-    out.steps.push_back(step);
-    return side.queue.count != 0;
-}
 
 }  // namespace
 
@@ -155,26 +90,13 @@ status replay_round(const battle_parameters& p, const redcode_warrior& a, const 
     // Room for every turn at once: growing the vectors would copy megabytes.
     out.steps.reserve(2 * std::size_t{cycles});
     out.writes.reserve(2 * std::size_t{cycles});
-    out.winner = REPLAY_TIE;
-    out.executed[first] = cycles;
-    out.executed[second] = cycles;
-    out.cycles = cycles;
-    for (std::uint32_t cycle = 0; cycle < cycles; ++cycle) {
-        if (!record_turn(core, ws.sides[first], first, cycle, out)) {
-            out.winner = second;
-            out.executed[first] = cycle + 1;
-            out.executed[second] = cycle;
-            out.cycles = cycle + 1;
-            break;
-        }
-        if (!record_turn(core, ws.sides[second], second, cycle, out)) {
-            out.winner = first;
-            out.executed[first] = cycle + 1;
-            out.executed[second] = cycle + 1;
-            out.cycles = cycle + 1;
-            break;
-        }
-    }
+    turn_recorder recorder{out, core.cells.data(), {first, second}};
+    const round_outcome outcome = play_observed_round(core, ws.sides, first == 1, cycles, recorder);
+    out.winner = outcome.winner;
+    out.executed[0] = outcome.executed[0];
+    out.executed[1] = outcome.executed[1];
+    // The cycles begun: the first mover executed one in each.
+    out.cycles = outcome.executed[first];
     return status_ok();
 }
 
