@@ -274,6 +274,10 @@ TEST(TraceWriter, EncoderNamesTheFirstBadCode)
     late_in_group[13] = 151;
     codes in_tail = high;
     in_tail[20] = 255;
+    codes last_of_group(24, 3);
+    last_of_group[15] = 151;
+    codes first_of_group(24, 3);
+    first_of_group[8] = 255;
     codes after_high_group = loop_codes(64, 1);
     after_high_group[3] = 150;
     after_high_group[40] = 160;
@@ -281,6 +285,8 @@ TEST(TraceWriter, EncoderNamesTheFirstBadCode)
         {"valid codes 130 to 150", high, -1},
         {"the last code of a group, before another bad one", late_in_group, 200},
         {"past the last whole group", in_tail, 255},
+        {"alone as the last code of a group", last_of_group, 151},
+        {"alone as the first code of a group", first_of_group, 255},
         {"a group after one with a valid high code", after_high_group, 160},
         {"fewer codes than a group", {5, 151, 200}, 151},
     };
