@@ -54,6 +54,34 @@ void append_block(std::span<const std::uint8_t> content, std::vector<unsigned ch
     out.resize(at + BLOCK_LENGTH_FIELD_SIZE + length);
 }
 
+// The index of the first code at or above EXEC_CODE_LIMIT, or codes.size(). Codes below 128 are
+// all valid, so eight codes at a time are let through by one test of their high bits, and only
+// a group that holds a code of 128 or more is looked at code by code: a byte-by-byte loop that
+// can stop early was a tenth of a traced battle's time.
+std::size_t first_bad_code(std::span<const std::uint8_t> codes)
+{
+    constexpr std::uint64_t high_bits = 0x8080808080808080u;
+    const std::size_t n = codes.size();
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t group;
+        std::memcpy(&group, codes.data() + i, sizeof group);
+        if ((group & high_bits) != 0) {
+            for (std::size_t k = i; k < i + 8; ++k) {
+                if (codes[k] >= EXEC_CODE_LIMIT) {
+                    return k;
+                }
+            }
+        }
+    }
+    for (; i < n; ++i) {
+        if (codes[i] >= EXEC_CODE_LIMIT) {
+            return i;
+        }
+    }
+    return n;
+}
+
 }  // namespace
 
 status trace_encode_record(std::uint32_t peer_index, std::span<const std::uint8_t> codes,
@@ -62,11 +90,10 @@ status trace_encode_record(std::uint32_t peer_index, std::span<const std::uint8_
     if (codes.size() > MAX_RECORD_LENGTH) {
         return status_error(error_code::trace_write_too_long, "a record holds at most 80000 execution codes");
     }
-    for (std::size_t i = 0; i < codes.size(); ++i) {
-        if (codes[i] >= EXEC_CODE_LIMIT) {
-            return status_error(error_code::trace_write_bad_code, "execution code " + std::to_string(codes[i]) +
-                                                          " is above 150");
-        }
+    const std::size_t bad = first_bad_code(codes);
+    if (bad != codes.size()) {
+        return status_error(error_code::trace_write_bad_code, "execution code " + std::to_string(codes[bad]) +
+                                                      " is above 150");
     }
     std::size_t start = out.size();
     out.resize(start + 2 * TRACE_FIELD_SIZE);

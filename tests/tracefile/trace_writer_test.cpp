@@ -255,6 +255,53 @@ TEST(TraceWriter, ZeroLengthRecordCarriesOneEmptyBlock)
     EXPECT_EQ(produced, 0u);
 }
 
+// The encoder checks codes eight at a time by their high bits: valid codes of 128 and more
+// must pass, and the first bad code must be the one named wherever it falls in a group or in
+// the codes after the last whole group.
+TEST(TraceWriter, EncoderNamesTheFirstBadCode)
+{
+    struct check_case {
+        const char* name;
+        codes record;
+        int bad;  // the code the message names, or -1 when the record is good
+    };
+    codes high(21);
+    for (std::size_t i = 0; i < high.size(); ++i) {
+        high[i] = static_cast<std::uint8_t>(130 + i);  // 130 .. 150
+    }
+    codes late_in_group = high;
+    late_in_group[7] = 200;
+    late_in_group[13] = 151;
+    codes in_tail = high;
+    in_tail[20] = 255;
+    codes last_of_group(24, 3);
+    last_of_group[15] = 151;
+    codes first_of_group(24, 3);
+    first_of_group[8] = 255;
+    codes after_high_group = loop_codes(64, 1);
+    after_high_group[3] = 150;
+    after_high_group[40] = 160;
+    const check_case cases[] = {
+        {"valid codes 130 to 150", high, -1},
+        {"the last code of a group, before another bad one", late_in_group, 200},
+        {"past the last whole group", in_tail, 255},
+        {"alone as the last code of a group", last_of_group, 151},
+        {"alone as the first code of a group", first_of_group, 255},
+        {"a group after one with a valid high code", after_high_group, 160},
+        {"fewer codes than a group", {5, 151, 200}, 151},
+    };
+    for (const check_case& c : cases) {
+        std::vector<unsigned char> out;
+        status s = trace_encode_record(0, c.record, out);
+        if (c.bad < 0) {
+            EXPECT_TRUE(s.ok()) << c.name << ": " << s.message;
+        } else {
+            EXPECT_EQ(s.code, error_code::trace_write_bad_code) << c.name;
+            EXPECT_EQ(s.message, "execution code " + std::to_string(c.bad) + " is above 150") << c.name;
+        }
+    }
+}
+
 struct misuse_case {
     const char* name;
     error_code code;
