@@ -5,19 +5,23 @@
 #include <map>
 #include <utility>
 
+#include "common/run_shape.h"
+
 namespace redtrace {
 
 namespace {
 
 using pair_key = std::pair<std::int64_t, std::int64_t>;
 
-// Points of x against y (3 x wins + ties) for every ordered pair that met.
+// Points of x against y (the scoring rule) for every ordered pair that met.
 std::map<pair_key, std::int64_t> points_table(const std::vector<hill_pairing>& pairings)
 {
     std::map<pair_key, std::int64_t> points;
     for (const hill_pairing& p : pairings) {
-        points[{p.first, p.second}] = 3 * p.wins_first + p.ties;
-        points[{p.second, p.first}] = 3 * p.wins_second + p.ties;
+        points[{p.first, p.second}] = static_cast<std::int64_t>(
+            pairing_score(static_cast<std::uint64_t>(p.wins_first), static_cast<std::uint64_t>(p.ties)));
+        points[{p.second, p.first}] = static_cast<std::int64_t>(
+            pairing_score(static_cast<std::uint64_t>(p.wins_second), static_cast<std::uint64_t>(p.ties)));
     }
     return points;
 }
@@ -56,15 +60,14 @@ std::vector<hill_standing> rank_with(const std::vector<hill_member>& members,
 
 }  // namespace
 
-std::vector<hill_standing> hill_rank(const std::vector<hill_member>& members,
-                                     const std::vector<hill_pairing>& pairings, std::int64_t rounds)
+std::vector<hill_standing> hill_rank(const std::vector<hill_member>& members, const std::vector<hill_pairing>& pairings,
+                                     std::int64_t rounds)
 {
     return rank_with(members, points_table(pairings), rounds);
 }
 
 hill_outcome hill_challenge_outcome(const std::vector<hill_member>& before, std::int64_t challenger,
-                                    const std::vector<hill_pairing>& pairings, std::int64_t rounds,
-                                    std::int64_t size)
+                                    const std::vector<hill_pairing>& pairings, std::int64_t rounds, std::int64_t size)
 {
     const std::map<pair_key, std::int64_t> points = points_table(pairings);
     std::vector<hill_member> members = before;
