@@ -14,7 +14,7 @@
 
 namespace redtrace {
 
-constexpr std::size_t MAX_REPORTED_ERRORS = 20;           // errors listed before giving up
+constexpr std::size_t MAX_REPORTED_ERRORS = 20;  // errors listed before giving up
 // Lines read, FOR copies included: the file's own lines, plus this, plus 64 per instruction the
 // warrior may hold.
 constexpr std::size_t EXPANDED_LINES_ALLOWANCE = 1u << 16;
@@ -26,10 +26,10 @@ constexpr std::size_t EXPANDED_LINES_PER_INSTRUCTION = 64;
 constexpr std::size_t EXPANDED_BYTES_ALLOWANCE = 1u << 20;
 constexpr std::size_t EXPANDED_BYTES_PER_INSTRUCTION = 256;
 constexpr std::size_t KEPT_ITEM_BYTES = 64;
-constexpr std::size_t MAX_SUBSTITUTED_LINE = 1u << 16;    // bytes of one line after EQU substitution
-constexpr int MAX_SUBSTITUTION_DEPTH = 64;                // EQU names inside EQU texts
-constexpr std::size_t MAX_FOR_DEPTH = 64;                 // FOR blocks inside FOR blocks
-constexpr std::size_t MAX_LABELS_PER_LINE = 1000;         // labels before one statement
+constexpr std::size_t MAX_SUBSTITUTED_LINE = 1u << 16;  // bytes of one line after EQU substitution
+constexpr int MAX_SUBSTITUTION_DEPTH = 64;              // EQU names inside EQU texts
+constexpr std::size_t MAX_FOR_DEPTH = 64;               // FOR blocks inside FOR blocks
+constexpr std::size_t MAX_LABELS_PER_LINE = 1000;       // labels before one statement
 
 // What the assembler made of a source: the warrior, or the list of errors found in it.
 struct assembly_result {

@@ -54,7 +54,8 @@ std::string add_constant_definition(std::vector<constant_definition>& definition
     std::int64_t value = 0;
     const char* const end = value_text.data() + value_text.size();
     const auto [stop, error] = std::from_chars(value_text.data(), end, value, 10);
-    if (value_text.empty() || error != std::errc() || stop != end || value == std::numeric_limits<std::int64_t>::min()) {
+    if (value_text.empty() || error != std::errc() || stop != end ||
+        value == std::numeric_limits<std::int64_t>::min()) {
         return "the value of '" + name + "', '" + std::string(value_text) + "', is not an integer from " +
                std::to_string(-std::numeric_limits<std::int64_t>::max()) + " to " +
                std::to_string(std::numeric_limits<std::int64_t>::max());

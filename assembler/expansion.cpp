@@ -30,7 +30,8 @@ std::string substitute_counters(std::string_view text, const std::vector<for_cou
     std::size_t copied = 0;  // text before this is in `out`
     for (source_word word = next_source_word(text, 0); word.begin < text.size();
          word = next_source_word(text, word.end)) {
-        const for_counter* found = word.after_dot ? nullptr : find_counter(text.substr(word.begin, word.end - word.begin));
+        const for_counter* found =
+            word.after_dot ? nullptr : find_counter(text.substr(word.begin, word.end - word.begin));
         if (found == nullptr) {
             continue;
         }
@@ -62,7 +63,7 @@ struct substitution {
     const equ_table& equs;
     std::size_t limit;
     std::string& out;
-    std::size_t replaced = 0;  // names replaced by their texts, each weighed by its depth
+    std::size_t replaced = 0;                // names replaced by their texts, each weighed by its depth
     std::vector<std::string_view> active{};  // the names whose texts are being read, outermost first
 
     bool over_limit() const { return out.size() + replaced > limit; }

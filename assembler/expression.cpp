@@ -9,10 +9,22 @@ namespace redtrace {
 
 namespace {
 
-std::int64_t wrap(std::uint64_t value) { return static_cast<std::int64_t>(value); }
-std::int64_t add(std::int64_t a, std::int64_t b) { return wrap(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b)); }
-std::int64_t subtract(std::int64_t a, std::int64_t b) { return wrap(static_cast<std::uint64_t>(a) - static_cast<std::uint64_t>(b)); }
-std::int64_t multiply(std::int64_t a, std::int64_t b) { return wrap(static_cast<std::uint64_t>(a) * static_cast<std::uint64_t>(b)); }
+std::int64_t wrap(std::uint64_t value)
+{
+    return static_cast<std::int64_t>(value);
+}
+std::int64_t add(std::int64_t a, std::int64_t b)
+{
+    return wrap(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
+}
+std::int64_t subtract(std::int64_t a, std::int64_t b)
+{
+    return wrap(static_cast<std::uint64_t>(a) - static_cast<std::uint64_t>(b));
+}
+std::int64_t multiply(std::int64_t a, std::int64_t b)
+{
+    return wrap(static_cast<std::uint64_t>(a) * static_cast<std::uint64_t>(b));
+}
 
 // Binary operator levels, loosest first.
 enum level { LEVEL_OR, LEVEL_AND, LEVEL_COMPARE, LEVEL_SUM, LEVEL_PRODUCT, LEVEL_UNARY };
@@ -56,18 +68,12 @@ bool operator_at(const source_token& token, level lvl)
     }
     const std::string_view t = token.text;
     switch (lvl) {
-    case LEVEL_OR:
-        return t == "||";
-    case LEVEL_AND:
-        return t == "&&";
-    case LEVEL_COMPARE:
-        return t == "==" || t == "!=" || t == "<" || t == ">" || t == "<=" || t == ">=";
-    case LEVEL_SUM:
-        return t == "+" || t == "-";
-    case LEVEL_PRODUCT:
-        return t == "*" || t == "/" || t == "%";
-    default:
-        return false;
+    case LEVEL_OR: return t == "||";
+    case LEVEL_AND: return t == "&&";
+    case LEVEL_COMPARE: return t == "==" || t == "!=" || t == "<" || t == ">" || t == "<=" || t == ">=";
+    case LEVEL_SUM: return t == "+" || t == "-";
+    case LEVEL_PRODUCT: return t == "*" || t == "/" || t == "%";
+    default: return false;
     }
 }
 
@@ -83,9 +89,7 @@ bool reader::operand(std::int64_t* value)
         *value = token.value;
         ok = true;
         break;
-    case source_token_kind::bad_number:
-        ok = fail("bad number " + describe_token(token));
-        break;
+    case source_token_kind::bad_number: ok = fail("bad number " + describe_token(token)); break;
     case source_token_kind::word: {
         if (peek().kind == source_token_kind::punctuation && peek().text == "=") {
             ok = fail("register variables are not supported: '" + std::string(token.text) + "='");
@@ -119,9 +123,7 @@ bool reader::operand(std::int64_t* value)
         }
         break;
     case source_token_kind::bad_byte:
-    case source_token_kind::end:
-        ok = fail("expected a value, found " + describe_token(token));
-        break;
+    case source_token_kind::end: ok = fail("expected a value, found " + describe_token(token)); break;
     }
     --depth;
     return ok;

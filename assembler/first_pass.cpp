@@ -33,7 +33,10 @@ struct reader {
     bool ended = false;    // END was read
 };
 
-void error(reader& r, int line, std::string message) { add_error(r.pass.errors, line, std::move(message)); }
+void error(reader& r, int line, std::string message)
+{
+    add_error(r.pass.errors, line, std::move(message));
+}
 
 // Spends `bytes` of the expansion budget at `line`; false, after the error, once it is spent, and
 // then nothing more is read.
@@ -51,7 +54,10 @@ bool charge(reader& r, std::size_t bytes, int line)
 }
 
 // The bytes `text` holds beyond `before`, the size of what it was made from.
-std::size_t growth(const std::string& text, std::size_t before) { return text.size() - std::min(text.size(), before); }
+std::size_t growth(const std::string& text, std::size_t before)
+{
+    return text.size() - std::min(text.size(), before);
+}
 
 // The same start or assertion again, as a FOR block without a counter makes it, is kept once:
 // it can only give the same value and the same errors.
@@ -80,9 +86,15 @@ void add_assertion(reader& r, deferred_expression&& assertion)
 }
 
 // Too many errors, too much expansion or code, or END: nothing more is read.
-bool done(const reader& r) { return r.stopped || r.ended || r.pass.errors.too_many; }
+bool done(const reader& r)
+{
+    return r.stopped || r.ended || r.pass.errors.too_many;
+}
 
-std::uint32_t current_index(const reader& r) { return static_cast<std::uint32_t>(r.pass.code.size()); }
+std::uint32_t current_index(const reader& r)
+{
+    return static_cast<std::uint32_t>(r.pass.code.size());
+}
 
 void define_label(reader& r, const std::string& label, std::uint32_t index, int line)
 {
@@ -125,14 +137,9 @@ void read_directive(reader& r, std::string_view comment, int line)
 {
     comment_directive directive = read_comment_directive(comment);
     switch (directive.kind) {
-    case directive_kind::name:
-        r.pass.name = std::move(directive.text);
-        break;
-    case directive_kind::author:
-        r.pass.author = std::move(directive.text);
-        break;
-    case directive_kind::assertion:
-    {
+    case directive_kind::name: r.pass.name = std::move(directive.text); break;
+    case directive_kind::author: r.pass.author = std::move(directive.text); break;
+    case directive_kind::assertion: {
         // EQU names are put in at the end, so an assertion may stand above the EQU it reads.
         std::string expression = substitute_counters(directive.text, r.counters);
         if (charge(r, growth(expression, directive.text.size()), line)) {
@@ -140,8 +147,7 @@ void read_directive(reader& r, std::string_view comment, int line)
         }
         break;
     }
-    case directive_kind::none:
-        break;
+    case directive_kind::none: break;
     }
 }
 
@@ -241,12 +247,8 @@ std::size_t take_statement(reader& r, statement& s, int line, std::size_t i)
 {
     first_pass& pass = r.pass;
     switch (s.kind) {
-    case statement_kind::none:
-        add_pending_labels(r, s.labels, line);
-        break;
-    case statement_kind::error:
-        error(r, line, std::move(s.error));
-        break;
+    case statement_kind::none: add_pending_labels(r, s.labels, line); break;
+    case statement_kind::error: error(r, line, std::move(s.error)); break;
     case statement_kind::unknown_opcode:
         if (!room_for_instruction(r, line)) {
             break;
@@ -290,8 +292,7 @@ std::size_t take_statement(reader& r, statement& s, int line, std::size_t i)
             pass.pin = deferred_expression{line, std::move(s.expression), current_index(r)};
         }
         break;
-    case statement_kind::for_:
-        return read_for(r, s, line, i);
+    case statement_kind::for_: return read_for(r, s, line, i);
     }
     return i + 1;
 }

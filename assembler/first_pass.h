@@ -29,7 +29,7 @@ struct pending_instruction {
     int line = 0;
     bool valid = false;  // false after a syntax error: holds the index, assembles nothing
     unsigned opcode = 0;
-    int modifier = -1;   // -1: the default for the opcode and modes
+    int modifier = -1;  // -1: the default for the opcode and modes
     operand_text a;
     operand_text b;
 };

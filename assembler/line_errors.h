@@ -9,7 +9,7 @@ namespace redtrace {
 
 struct line_errors {
     std::vector<std::pair<int, std::string>> entries;  // line, message
-    bool too_many = false;  // an error beyond MAX_REPORTED_ERRORS was found: read no further
+    bool too_many = false;                             // an error beyond MAX_REPORTED_ERRORS was found: read no further
 };
 
 // Keeps the first MAX_REPORTED_ERRORS distinct errors; one more sets `too_many`. The same error

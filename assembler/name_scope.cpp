@@ -14,10 +14,18 @@ bool predefined_value(const redcode_parameters& parameters, std::string_view wor
     }
     const redcode_parameters& p = parameters;
     const std::pair<std::string_view, std::int64_t> constants[] = {
-        {"CORESIZE", p.core_size},       {"MAXPROCESSES", p.max_processes}, {"MAXCYCLES", p.cycles},
-        {"MAXLENGTH", p.max_length},     {"MINDISTANCE", p.min_distance},   {"PSPACESIZE", effective_pspace_size(p)},
-        {"ROUNDS", p.rounds},            {"WARRIORS", p.warriors},          {"READLIMIT", p.core_size},
-        {"WRITELIMIT", p.core_size},     {"CURLINE", current},              {"VERSION", LANGUAGE_VERSION},
+        {"CORESIZE", p.core_size},
+        {"MAXPROCESSES", p.max_processes},
+        {"MAXCYCLES", p.cycles},
+        {"MAXLENGTH", p.max_length},
+        {"MINDISTANCE", p.min_distance},
+        {"PSPACESIZE", effective_pspace_size(p)},
+        {"ROUNDS", p.rounds},
+        {"WARRIORS", p.warriors},
+        {"READLIMIT", p.core_size},
+        {"WRITELIMIT", p.core_size},
+        {"CURLINE", current},
+        {"VERSION", LANGUAGE_VERSION},
     };
     for (const auto& [constant, constant_value] : constants) {
         if (word == constant) {

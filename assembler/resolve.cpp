@@ -61,12 +61,14 @@ resolved_warrior resolve_code(first_pass& pass, const name_scope& scope, const r
             w.code.push_back({});
             continue;
         }
-        const std::optional<std::int64_t> a = evaluate(pass.errors, p.a.expression, relative_lookup(scope, current), p.line);
-        const std::optional<std::int64_t> b = evaluate(pass.errors, p.b.expression, relative_lookup(scope, current), p.line);
+        const std::optional<std::int64_t> a =
+            evaluate(pass.errors, p.a.expression, relative_lookup(scope, current), p.line);
+        const std::optional<std::int64_t> b =
+            evaluate(pass.errors, p.b.expression, relative_lookup(scope, current), p.line);
         const unsigned modifier =
             p.modifier >= 0 ? static_cast<unsigned>(p.modifier) : default_modifier(p.opcode, p.a.mode, p.b.mode);
-        w.code.push_back({make_word(p.opcode, modifier, p.a.mode, p.b.mode), reduce(a.value_or(0), parameters.core_size),
-                          reduce(b.value_or(0), parameters.core_size)});
+        w.code.push_back({make_word(p.opcode, modifier, p.a.mode, p.b.mode),
+                          reduce(a.value_or(0), parameters.core_size), reduce(b.value_or(0), parameters.core_size)});
     }
 
     // The start: the last ORG, END expression or START label; an ORG START without such a label
@@ -77,7 +79,8 @@ resolved_warrior resolve_code(first_pass& pass, const name_scope& scope, const r
             start = {event.line, event.index};
         } else if (equal_ignoring_case(event.expression, "START") && pass.labels.count(event.expression) == 0) {
             continue;
-        } else if (const auto value = evaluate(pass.errors, event.expression, absolute_lookup(scope, event.index), event.line)) {
+        } else if (const auto value =
+                       evaluate(pass.errors, event.expression, absolute_lookup(scope, event.index), event.line)) {
             start = {event.line, *value};
         }
     }
@@ -109,8 +112,9 @@ void check_assertions(first_pass& pass, const name_scope& scope)
         std::string substituted;
         std::string message;
         std::size_t replaced = 0;
-        const bool ok = substitute_equs(assertion.expression, pass.equs, assertion.expression.size() + MAX_SUBSTITUTED_LINE,
-                                        substituted, pass.equ_uses, assertion.line, &message, &replaced);
+        const bool ok =
+            substitute_equs(assertion.expression, pass.equs, assertion.expression.size() + MAX_SUBSTITUTED_LINE,
+                            substituted, pass.equ_uses, assertion.line, &message, &replaced);
         // EQU texts put into assertions spend what the lines left of the expansion budget.
         const std::size_t grown =
             substituted.size() - std::min(substituted.size(), assertion.expression.size()) + replaced;
@@ -123,7 +127,8 @@ void check_assertions(first_pass& pass, const name_scope& scope)
             add_error(pass.errors, assertion.line, std::move(message));
             continue;
         }
-        const auto value = evaluate(pass.errors, substituted, absolute_lookup(scope, assertion.current), assertion.line);
+        const auto value =
+            evaluate(pass.errors, substituted, absolute_lookup(scope, assertion.current), assertion.line);
         if (value && *value == 0) {
             add_error(pass.errors, assertion.line, "assertion failed: " + assertion.expression);
         }
@@ -177,8 +182,9 @@ assembly_result resolve(first_pass& pass, std::string_view file_name, const redc
 {
     const name_scope scope{&pass.labels, &parameters};
     for (const auto& [line, word] : pass.unknown_opcodes) {
-        add_error(pass.errors, line,
-                  pass.labels.count(word) != 0 ? "label '" + word + "' used as an opcode" : "unknown opcode '" + word + "'");
+        add_error(
+            pass.errors, line,
+            pass.labels.count(word) != 0 ? "label '" + word + "' used as an opcode" : "unknown opcode '" + word + "'");
     }
     resolved_warrior w = resolve_code(pass, scope, parameters);
     check_assertions(pass, scope);

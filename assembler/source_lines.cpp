@@ -33,11 +33,13 @@ std::vector<source_line> split_lines(std::string_view source)
         lines.push_back({text, ++number});
         at = end + 1;
     }
-    const auto first = std::find_if(lines.begin(), lines.end(), [](const source_line& l) { return is_redcode_line(l.text); });
+    const auto first =
+        std::find_if(lines.begin(), lines.end(), [](const source_line& l) { return is_redcode_line(l.text); });
     if (first == lines.end()) {
         return lines;
     }
-    const auto next = std::find_if(first + 1, lines.end(), [](const source_line& l) { return is_redcode_line(l.text); });
+    const auto next =
+        std::find_if(first + 1, lines.end(), [](const source_line& l) { return is_redcode_line(l.text); });
     return std::vector<source_line>(first, next);
 }
 

@@ -48,7 +48,13 @@ constexpr bool is_punctuation(const source_token& token, std::string_view text)
     return token.kind == source_token_kind::punctuation && token.text == text;
 }
 
-constexpr bool is_word_start(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-constexpr bool is_word_char(char c) { return is_word_start(c) || (c >= '0' && c <= '9'); }
+constexpr bool is_word_start(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+constexpr bool is_word_char(char c)
+{
+    return is_word_start(c) || (c >= '0' && c <= '9');
+}
 
 }  // namespace redtrace

@@ -7,7 +7,7 @@ namespace redtrace {
 
 source_word next_source_word(std::string_view text, std::size_t from)
 {
-    char previous = '\0';  // the last byte before `i` that is neither a blank nor a tab
+    char previous = '\0';                      // the last byte before `i` that is neither a blank nor a tab
     std::size_t lone_ampersand = text.size();  // where a '&' that is not half of "&&" stands
     for (std::size_t i = from; i < text.size();) {
         const char c = text[i];

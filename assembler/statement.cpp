@@ -214,12 +214,9 @@ statement parse_statement(std::string_view text)
         s.kind = statement_kind::for_;
         s.count = std::string(text.substr(at));
         break;
-    case keyword_kind::rof:
-        return failed("ROF without FOR");
-    case keyword_kind::equ:
-        return failed("EQU needs exactly one name before it");
-    case keyword_kind::none:
-        break;
+    case keyword_kind::rof: return failed("ROF without FOR");
+    case keyword_kind::equ: return failed("EQU needs exactly one name before it");
+    case keyword_kind::none: break;
     }
     return s;
 }

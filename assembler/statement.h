@@ -35,15 +35,15 @@ struct statement {
     statement_kind kind = statement_kind::none;
     std::vector<std::string> labels;  // in order; for FOR, the last one names the counter
     unsigned opcode = 0;
-    int modifier = -1;                // -1: the default for the opcode and modes
+    int modifier = -1;  // -1: the default for the opcode and modes
     operand_text a;
     operand_text b;
-    std::string expression;           // ORG, END, PIN: checked for syntax, trimmed
-    std::string count;                // FOR
-    std::string word;                 // unknown_opcode
-    std::string error;                // what is wrong, reported after the labels are taken; for
-                                      // ORG, END and PIN `expression` is then empty, and an
-                                      // instruction assembles nothing but holds its index
+    std::string expression;  // ORG, END, PIN: checked for syntax, trimmed
+    std::string count;       // FOR
+    std::string word;        // unknown_opcode
+    std::string error;       // what is wrong, reported after the labels are taken; for
+                             // ORG, END and PIN `expression` is then empty, and an
+                             // instruction assembles nothing but holds its index
 };
 
 // Reads `text` as one statement.

@@ -24,16 +24,26 @@ constexpr unsigned shared_modifier(unsigned opcode, unsigned modifier)
 {
     using namespace exec_detail;
     switch (opcode) {
-    case OP_DAT: case OP_SPL: case OP_JMP: case OP_NOP:
-        return MOD_F;
-    case OP_ADD: case OP_SUB: case OP_MUL: case OP_DIV: case OP_MOD: case OP_SLT:
-        return modifier == MOD_I ? MOD_F : modifier;
-    case OP_JMZ: case OP_JMN: case OP_DJN:
-        return modifier == MOD_BA ? MOD_A : modifier == MOD_AB ? MOD_B : (modifier == MOD_X || modifier == MOD_I) ? MOD_F : modifier;
-    case OP_LDP: case OP_STP:
-        return (modifier == MOD_F || modifier == MOD_X || modifier == MOD_I) ? MOD_B : modifier;
-    default:
-        return modifier;
+    case OP_DAT:
+    case OP_SPL:
+    case OP_JMP:
+    case OP_NOP: return MOD_F;
+    case OP_ADD:
+    case OP_SUB:
+    case OP_MUL:
+    case OP_DIV:
+    case OP_MOD:
+    case OP_SLT: return modifier == MOD_I ? MOD_F : modifier;
+    case OP_JMZ:
+    case OP_JMN:
+    case OP_DJN:
+        return modifier == MOD_BA                         ? MOD_A
+               : modifier == MOD_AB                       ? MOD_B
+               : (modifier == MOD_X || modifier == MOD_I) ? MOD_F
+                                                          : modifier;
+    case OP_LDP:
+    case OP_STP: return (modifier == MOD_F || modifier == MOD_X || modifier == MOD_I) ? MOD_B : modifier;
+    default: return modifier;
     }
 }
 
@@ -44,18 +54,15 @@ constexpr bool steps_per_mode(unsigned opcode, unsigned modifier)
 {
     using namespace exec_detail;
     switch (opcode) {
-    case OP_DAT: case OP_SPL: case OP_JMP:
-        return true;
-    case OP_MOV:
-        return modifier == MOD_I || modifier == MOD_AB;
-    case OP_ADD:
-        return modifier == MOD_AB || modifier == MOD_F;
-    case OP_DJN:
-        return modifier == MOD_B || modifier == MOD_F;
-    case OP_SEQ: case OP_SNE:
-        return modifier == MOD_I;
-    default:
-        return false;
+    case OP_DAT:
+    case OP_SPL:
+    case OP_JMP: return true;
+    case OP_MOV: return modifier == MOD_I || modifier == MOD_AB;
+    case OP_ADD: return modifier == MOD_AB || modifier == MOD_F;
+    case OP_DJN: return modifier == MOD_B || modifier == MOD_F;
+    case OP_SEQ:
+    case OP_SNE: return modifier == MOD_I;
+    default: return false;
     }
 }
 
@@ -100,8 +107,7 @@ constexpr std::array<execute_step, EXECUTE_TABLE_SIZE> make_table()
     return table;
 }
 
-using touching_step = std::uint8_t (*)(battle_core& core, battle_side& side, std::uint32_t pc,
-                                       step_touches& touches);
+using touching_step = std::uint8_t (*)(battle_core& core, battle_side& side, std::uint32_t pc, step_touches& touches);
 constexpr std::uint32_t TOUCHING_TABLE_SIZE = EXECUTE_TABLE_SIZE >> WORD_MODIFIER_SHIFT;  // opcode and modifier
 
 std::uint8_t invalid_touching_step(battle_core& core, battle_side& side, std::uint32_t pc, step_touches&)
@@ -133,16 +139,14 @@ constexpr std::array<touching_step, TOUCHING_TABLE_SIZE> touching_table = make_t
 
 }  // namespace
 
-constinit const std::array<execute_step, EXECUTE_TABLE_SIZE> execute_table =
-    make_table();
+constinit const std::array<execute_step, EXECUTE_TABLE_SIZE> execute_table = make_table();
 
 std::uint8_t execute_instruction(battle_core& core, battle_side& side, std::uint32_t pc)
 {
     return execute_table[core.cells[pc].word & (EXECUTE_TABLE_SIZE - 1)](core, side, pc);
 }
 
-std::uint8_t execute_instruction_touching(battle_core& core, battle_side& side, std::uint32_t pc,
-                                          step_touches& touches)
+std::uint8_t execute_instruction_touching(battle_core& core, battle_side& side, std::uint32_t pc, step_touches& touches)
 {
     const std::uint32_t word = core.cells[pc].word & (EXECUTE_TABLE_SIZE - 1);
     return touching_table[word >> WORD_MODIFIER_SHIFT](core, side, pc, touches);

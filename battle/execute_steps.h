@@ -145,8 +145,8 @@ template <unsigned M>
 constexpr bool tests_b = M == MOD_B || M == MOD_AB || M == MOD_F || M == MOD_X || M == MOD_I;
 
 template <unsigned OP, unsigned M>
-inline void act(battle_core& core, battle_side& side, std::uint32_t pc, std::uint32_t a_addr,
-                std::uint32_t b_addr, const instruction& air, const instruction& bir)
+inline void act(battle_core& core, battle_side& side, std::uint32_t pc, std::uint32_t a_addr, std::uint32_t b_addr,
+                const instruction& air, const instruction& bir)
 {
     instruction* cells = core.cells.data();
     const std::uint32_t n = core.size;

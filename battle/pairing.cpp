@@ -84,8 +84,8 @@ pairing_result run_pairing(pairing_workspace& ws, const battle_parameters& p, co
             ws.sides[k].result = static_cast<std::uint16_t>(alive % core_size);
         }
         if (rounds != nullptr) {
-            rounds->push_back({position, static_cast<int>(round % 2), outcome.winner,
-                               {outcome.executed[0], outcome.executed[1]}});
+            rounds->push_back(
+                {position, static_cast<int>(round % 2), outcome.winner, {outcome.executed[0], outcome.executed[1]}});
         }
         if (observer != nullptr) {
             (*observer)(round, outcome, std::span<const std::uint8_t>(codes[0], outcome.executed[0]),

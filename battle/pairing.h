@@ -8,11 +8,11 @@
 
 #include "battle/battle_warrior.h"
 #include "battle/execute.h"
-#include "common/pairing_result.h"
 #include "battle/random.h"
 #include "battle/round.h"
-#include "common/warrior_profile.h"
 #include "common/battle_parameters.h"
+#include "common/pairing_result.h"
+#include "common/warrior_profile.h"
 
 namespace redtrace {
 
@@ -27,9 +27,9 @@ struct pairing_workspace {
 };
 
 // Called after each round with its index, its outcome and the executed codes of a and b.
-using round_observer = std::function<void(std::uint32_t round, const round_outcome& outcome,
-                                          std::span<const std::uint8_t> codes_a,
-                                          std::span<const std::uint8_t> codes_b)>;
+using round_observer =
+    std::function<void(std::uint32_t round, const round_outcome& outcome, std::span<const std::uint8_t> codes_a,
+                       std::span<const std::uint8_t> codes_b)>;
 
 // The position of the second warrior in the next round: the fixed one, or a uniform draw from
 // min_distance .. core_size - min_distance.

@@ -29,9 +29,9 @@ void round_start(battle_core& core, battle_side (&sides)[2], const redcode_warri
     place(core, b, position_b, sides[1]);
 }
 
-round_outcome run_round(battle_core& core, battle_side (&sides)[2], const redcode_warrior& a,
-                        const redcode_warrior& b, std::uint32_t position_b, bool b_first, std::uint32_t cycles,
-                        std::uint8_t* const (&codes)[2], std::uint32_t* const (&counts)[2])
+round_outcome run_round(battle_core& core, battle_side (&sides)[2], const redcode_warrior& a, const redcode_warrior& b,
+                        std::uint32_t position_b, bool b_first, std::uint32_t cycles, std::uint8_t* const (&codes)[2],
+                        std::uint32_t* const (&counts)[2])
 {
     round_start(core, sides, a, b, position_b);
 
@@ -61,11 +61,11 @@ round_outcome run_round(battle_core& core, battle_side (&sides)[2], const redcod
     } else if (!wraps) {
         result = traced ? play_turns<true, counting::flat>(core, one, other, first_codes, second_codes, own[first],
                                                            own[second], cycles, executed, plain)
-                        : play_turns<false, counting::flat>(core, one, other, nullptr, nullptr, own[first],
-                                                            own[second], cycles, executed, plain);
+                        : play_turns<false, counting::flat>(core, one, other, nullptr, nullptr, own[first], own[second],
+                                                            cycles, executed, plain);
     } else {
-        result = traced ? play_turns<true, counting::wrapping>(core, one, other, first_codes, second_codes,
-                                                               own[first], own[second], cycles, executed, plain)
+        result = traced ? play_turns<true, counting::wrapping>(core, one, other, first_codes, second_codes, own[first],
+                                                               own[second], cycles, executed, plain)
                         : play_turns<false, counting::wrapping>(core, one, other, nullptr, nullptr, own[first],
                                                                 own[second], cycles, executed, plain);
     }

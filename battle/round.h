@@ -30,8 +30,8 @@ void round_start(battle_core& core, battle_side (&sides)[2], const redcode_warri
 // from its first cell, (address - first) mod core.size, is below its length; both null counts
 // nothing. Tracing and counting each have their own instantiation of the loop: a round that
 // neither traces nor counts pays for neither. Warriors must have passed check_battle_warrior.
-round_outcome run_round(battle_core& core, battle_side (&sides)[2], const redcode_warrior& a,
-                        const redcode_warrior& b, std::uint32_t position_b, bool b_first, std::uint32_t cycles,
-                        std::uint8_t* const (&codes)[2], std::uint32_t* const (&counts)[2]);
+round_outcome run_round(battle_core& core, battle_side (&sides)[2], const redcode_warrior& a, const redcode_warrior& b,
+                        std::uint32_t position_b, bool b_first, std::uint32_t cycles, std::uint8_t* const (&codes)[2],
+                        std::uint32_t* const (&counts)[2]);
 
 }  // namespace redtrace

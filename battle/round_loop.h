@@ -126,8 +126,8 @@ round_outcome play_observed_round(battle_core& core, battle_side (&sides)[2], bo
                                   OBSERVER& observer)
 {
     std::uint32_t counts[2] = {};
-    const int result = play_turns<false, counting::none>(core, sides[b_first ? 1 : 0], sides[b_first ? 0 : 1],
-                                                          nullptr, nullptr, {}, {}, cycles, counts, observer);
+    const int result = play_turns<false, counting::none>(core, sides[b_first ? 1 : 0], sides[b_first ? 0 : 1], nullptr,
+                                                         nullptr, {}, {}, cycles, counts, observer);
     return round_outcome_of(result, b_first, counts);
 }
 

@@ -87,7 +87,7 @@ struct shared_state {
     bool traced = false;
     bool round_records = false;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;  // the pairings played, in play order
-    std::vector<std::uint64_t> numbers;  // their numbers in the whole run
+    std::vector<std::uint64_t> numbers;                          // their numbers in the whole run
     bool profile = false;
     std::vector<pairing_slot> slots;
     std::atomic<std::uint64_t> next{0};

@@ -1,4 +1,5 @@
-// A tournament: every pairing of a set of warriors (or of challengers against opponents), on worker threads, handed back in play order.
+// A tournament: every pairing of a set of warriors (or of challengers against opponents), on worker threads, handed
+// back in play order.
 #pragma once
 
 #include <cstdint>
@@ -8,25 +9,25 @@
 #include <vector>
 
 #include "battle/battle_warrior.h"
-#include "common/pairing_result.h"
-#include "common/warrior_profile.h"
 #include "common/battle_parameters.h"
+#include "common/pairing_result.h"
 #include "common/run_shape.h"
 #include "common/status.h"
+#include "common/warrior_profile.h"
 
 namespace redtrace {
 
 struct tournament_result {
-    std::vector<pairing_result> pairings;  // in play order: (0,1), (0,2), ..., (1,2), ... (see below)
-    std::vector<warrior_totals> totals;    // by warrior index
-    std::uint64_t executed = 0;            // instructions executed in all rounds
-    std::vector<warrior_profile> profiles; // by warrior index, with options.profile: summed over its pairings
+    std::vector<pairing_result> pairings;   // in play order: (0,1), (0,2), ..., (1,2), ... (see below)
+    std::vector<warrior_totals> totals;     // by warrior index
+    std::uint64_t executed = 0;             // instructions executed in all rounds
+    std::vector<warrior_profile> profiles;  // by warrior index, with options.profile: summed over its pairings
 };
 
 struct tournament_options {
-    unsigned threads = 1;  // worker threads, at least 1
-    bool traced = false;   // encode every round's codes as trace records for the sink
-    bool round_records = false;   // hand the sink one round_record per round
+    unsigned threads = 1;           // worker threads, at least 1
+    bool traced = false;            // encode every round's codes as trace records for the sink
+    bool round_records = false;     // hand the sink one round_record per round
     std::uint32_t challengers = 0;  // when not 0: warriors 0 .. challengers - 1 play only the others
     // A shard of the run: only its pairings (pairing_in_shard) are played, each exactly as in
     // the whole run.
@@ -39,9 +40,9 @@ struct tournament_options {
 // and for warrior b's file (tagged a), both empty when untraced, and the pairing's rounds in
 // order (empty unless options.round_records). A failed status stops the
 // tournament: no further pairing is handed over and run_tournament returns that status.
-using pairing_sink = std::function<status(const pairing_result& result, std::span<const unsigned char> records_a,
-                                          std::span<const unsigned char> records_b,
-                                          std::span<const round_record> rounds)>;
+using pairing_sink =
+    std::function<status(const pairing_result& result, std::span<const unsigned char> records_a,
+                         std::span<const unsigned char> records_b, std::span<const round_record> rounds)>;
 
 // Called on the caller's thread about five times a second with the pairings handed over so far
 // and the rounds finished so far.
@@ -72,8 +73,9 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> tournament_pairings(std::ui
 // numbers, hence placements, follow that play order. With a shard (options.shard.count > 1)
 // only that shard's pairings are played, handed over and counted in `out` (each result's
 // `number` is its number in the whole run). Results and records do not depend on
-// options.threads. Error codes: bad_parameters (also a shard index not below its count), bad_warrior (message prefixed with the warrior's index), too_few_warriors,
-// thread_start (a thread could not start), a trace encoder's code, or the sink's.
+// options.threads. Error codes: bad_parameters (also a shard index not below its count), bad_warrior (message prefixed
+// with the warrior's index), too_few_warriors, thread_start (a thread could not start), a trace encoder's code, or the
+// sink's.
 status run_tournament(std::span<const redcode_warrior> warriors, const battle_parameters& p,
                       const tournament_options& options, const pairing_sink& on_pairing,
                       const progress_sink& on_progress, tournament_result& out);

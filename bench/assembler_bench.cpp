@@ -95,8 +95,9 @@ void find_lines(benchmark::State& state)
     const std::string source = comment_source(state.range(0));
     for (auto _ : state) {
         std::size_t lines = 0;
-        for (const char* at = source.data(); (at = static_cast<const char*>(std::memchr(
-                                                   at, '\n', static_cast<std::size_t>(source.data() + source.size() - at)))) != nullptr;
+        for (const char* at = source.data();
+             (at = static_cast<const char*>(
+                  std::memchr(at, '\n', static_cast<std::size_t>(source.data() + source.size() - at)))) != nullptr;
              ++at) {
             ++lines;
         }

@@ -92,18 +92,20 @@ void compare_with_plain(const std::vector<redcode_warrior>& warriors, const batt
                         const tournament_result& reference, const char* label, int repeat)
 {
     std::vector<pairing_result> plain;
-    std::vector<double> t = median_times(repeat, cpu_now, {
-        [&] { tournament(warriors, p, 1, false, nullptr); },
-        [&] {
-            plain.clear();
-            std::uint64_t index = 0;
-            for (std::uint32_t i = 0; i < warriors.size(); ++i) {
-                for (std::uint32_t j = i + 1; j < warriors.size(); ++j) {
-                    plain.push_back(bench::plain_pairing(p, warriors[i], warriors[j], index++));
-                }
-            }
-        },
-    });
+    std::vector<double> t =
+        median_times(repeat, cpu_now,
+                     {
+                         [&] { tournament(warriors, p, 1, false, nullptr); },
+                         [&] {
+                             plain.clear();
+                             std::uint64_t index = 0;
+                             for (std::uint32_t i = 0; i < warriors.size(); ++i) {
+                                 for (std::uint32_t j = i + 1; j < warriors.size(); ++j) {
+                                     plain.push_back(bench::plain_pairing(p, warriors[i], warriors[j], index++));
+                                 }
+                             }
+                         },
+                     });
     double sim_time = t[0];
     double plain_time = t[1];
     for (std::size_t k = 0; k < plain.size(); ++k) {
@@ -157,44 +159,50 @@ int main(int argc, char** argv)
     compare_with_plain(warriors, p, random, "random positions", repeat);
 
     traced_totals totals;
-    std::vector<double> cpu = median_times(repeat, cpu_now, {
-        [&] { tournament(warriors, p, 1, false, nullptr); },
-        [&] {
-            totals = {};
-            tournament(warriors, p, 1, true, &totals);
-        },
-    });
+    std::vector<double> cpu = median_times(repeat, cpu_now,
+                                           {
+                                               [&] { tournament(warriors, p, 1, false, nullptr); },
+                                               [&] {
+                                                   totals = {};
+                                                   tournament(warriors, p, 1, true, &totals);
+                                               },
+                                           });
     std::printf("\nrandom positions, 1 thread: traced / untraced CPU time %.3f s / %.3f s = %.2fx\n", cpu[1], cpu[0],
                 cpu[1] / cpu[0]);
     // Profiled play beside untraced play and the plain interpreter, interleaved.
-    std::vector<double> profiled = median_times(repeat, cpu_now, {
-        [&] { tournament(warriors, p, 1, false, nullptr); },
-        [&] { tournament(warriors, p, 1, false, nullptr, true); },
-        [&] {
-            std::uint64_t index = 0;
-            for (std::uint32_t i = 0; i < warriors.size(); ++i) {
-                for (std::uint32_t j = i + 1; j < warriors.size(); ++j) {
-                    bench::plain_pairing(p, warriors[i], warriors[j], index++);
-                }
-            }
-        },
-    });
-    std::printf("random positions, 1 thread: profiled / untraced CPU time %.3f s / %.3f s = %.3fx "
-                "(plain interpreter %.3f s = %.2fx)\n",
-                profiled[1], profiled[0], profiled[1] / profiled[0], profiled[2], profiled[2] / profiled[0]);
+    std::vector<double> profiled =
+        median_times(repeat, cpu_now,
+                     {
+                         [&] { tournament(warriors, p, 1, false, nullptr); },
+                         [&] { tournament(warriors, p, 1, false, nullptr, true); },
+                         [&] {
+                             std::uint64_t index = 0;
+                             for (std::uint32_t i = 0; i < warriors.size(); ++i) {
+                                 for (std::uint32_t j = i + 1; j < warriors.size(); ++j) {
+                                     bench::plain_pairing(p, warriors[i], warriors[j], index++);
+                                 }
+                             }
+                         },
+                     });
+    std::printf(
+        "random positions, 1 thread: profiled / untraced CPU time %.3f s / %.3f s = %.3fx "
+        "(plain interpreter %.3f s = %.2fx)\n",
+        profiled[1], profiled[0], profiled[1] / profiled[0], profiled[2], profiled[2] / profiled[0]);
     // trace-battle --out both traces and profiles.
-    std::vector<double> traced_profiled = median_times(repeat, cpu_now, {
-        [&] { tournament(warriors, p, 1, true, nullptr); },
-        [&] { tournament(warriors, p, 1, true, nullptr, true); },
-    });
+    std::vector<double> traced_profiled = median_times(repeat, cpu_now,
+                                                       {
+                                                           [&] { tournament(warriors, p, 1, true, nullptr); },
+                                                           [&] { tournament(warriors, p, 1, true, nullptr, true); },
+                                                       });
     std::printf("random positions, 1 thread: traced and profiled / traced CPU time %.3f s / %.3f s = %.3fx\n",
                 traced_profiled[1], traced_profiled[0], traced_profiled[1] / traced_profiled[0]);
-    std::vector<double> wall = median_times(repeat, wall_now, {
-        [&] { tournament(warriors, p, 1, false, nullptr); },
-        [&] { tournament(warriors, p, 2, false, nullptr); },
-        [&] { tournament(warriors, p, 1, true, nullptr); },
-        [&] { tournament(warriors, p, 2, true, nullptr); },
-    });
+    std::vector<double> wall = median_times(repeat, wall_now,
+                                            {
+                                                [&] { tournament(warriors, p, 1, false, nullptr); },
+                                                [&] { tournament(warriors, p, 2, false, nullptr); },
+                                                [&] { tournament(warriors, p, 1, true, nullptr); },
+                                                [&] { tournament(warriors, p, 2, true, nullptr); },
+                                            });
     std::printf("wall clock, 1 -> 2 threads: untraced %.3f s -> %.3f s (%.2fx), traced %.3f s -> %.3f s (%.2fx)\n",
                 wall[0], wall[1], wall[0] / wall[1], wall[2], wall[3], wall[2] / wall[3]);
     std::printf("\ntrace records: %llu codes in %llu encoded bytes, compression %.1f : 1\n",

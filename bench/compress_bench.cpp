@@ -44,8 +44,8 @@ std::vector<std::uint8_t> make_content(bool less, std::size_t total)
     std::vector<std::uint8_t> content(total);
     std::size_t share = total / WARRIORS;
     for (std::uint32_t w = 0; w < WARRIORS; ++w) {
-        pattern_state state = pattern_start(pattern_seed(less ? 1 : 0, w),
-                                            less ? less_compressible_shape(w) : default_shape(w));
+        pattern_state state =
+            pattern_start(pattern_seed(less ? 1 : 0, w), less ? less_compressible_shape(w) : default_shape(w));
         std::size_t begin = w * share;
         std::size_t end = w + 1 == WARRIORS ? total : begin + share;
         pattern_fill(state, std::span<std::uint8_t>(content.data() + begin, end - begin));
@@ -70,9 +70,8 @@ bool check_all(const candidate& c, const std::vector<std::uint8_t>& content, uns
         std::size_t size = std::min(BLOCK_DATA_SIZE, content.size() - at);
         std::size_t length = c.run(content.data() + at, size, out);
         uLongf produced = back.size();
-        if (length == 0 || length > BLOCK_COMPRESSED_MAX ||
-            uncompress(back.data(), &produced, out, length) != Z_OK || produced != size ||
-            std::memcmp(back.data(), content.data() + at, size) != 0) {
+        if (length == 0 || length > BLOCK_COMPRESSED_MAX || uncompress(back.data(), &produced, out, length) != Z_OK ||
+            produced != size || std::memcmp(back.data(), content.data() + at, size) != 0) {
             std::fprintf(stderr, "compress-bench: %s: block at %zu does not come back\n", c.name.c_str(), at);
             return false;
         }

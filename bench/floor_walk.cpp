@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "bench/byte_histogram.h"
-#include "tracefile/trace_format.h"
 #include "blockstream/block_format.h"
+#include "tracefile/trace_format.h"
 
 namespace redtrace::bench {
 

@@ -35,7 +35,7 @@ constexpr std::uint32_t SHORT_RECORD_PER_MILLE = 120;  // rounds that end early
 constexpr std::uint32_t LONG_RECORD_MIN = 70000;       // a round that runs to (nearly) the time limit
 constexpr std::uint32_t SHORT_RECORD_MIN = 500;
 constexpr std::size_t OUTPUT_BUFFER_SIZE = 1 << 20;
-constexpr std::uint32_t PEER_SEED_SALT = 0x50454552;   // keeps the peers off the codes' stream
+constexpr std::uint32_t PEER_SEED_SALT = 0x50454552;  // keeps the peers off the codes' stream
 
 struct corpus_options {
     std::uint64_t logical_mb = 1500;
@@ -55,13 +55,14 @@ struct file_totals {
 
 void usage(std::FILE* out)
 {
-    std::fputs("usage: make-corpus [--logical-mb N] [--warriors N] [--less-compressible] [--solo] [--jobs N] DIR\n"
-               "  --logical-mb N        uncompressed size of the whole corpus in MB (10^6 bytes; default 1500)\n"
-               "  --warriors N          number of trace files (default 8)\n"
-               "  --less-compressible   longer, branchier loops and more noise (zlib ratio about 3-6x)\n"
-               "  --solo                write warrior 0 only, every record tagged with peer 0\n"
-               "  --jobs N              worker processes (default 1)\n",
-               out);
+    std::fputs(
+        "usage: make-corpus [--logical-mb N] [--warriors N] [--less-compressible] [--solo] [--jobs N] DIR\n"
+        "  --logical-mb N        uncompressed size of the whole corpus in MB (10^6 bytes; default 1500)\n"
+        "  --warriors N          number of trace files (default 8)\n"
+        "  --less-compressible   longer, branchier loops and more noise (zlib ratio about 3-6x)\n"
+        "  --solo                write warrior 0 only, every record tagged with peer 0\n"
+        "  --jobs N              worker processes (default 1)\n",
+        out);
 }
 
 bool parse_count(const char* text, std::uint64_t max, std::uint64_t& value)
@@ -145,8 +146,9 @@ bool write_trace(const corpus_options& options, std::uint32_t index, std::uint64
     writer->file = file;
     writer->fill = 0;
     std::uint32_t variant = options.less_compressible ? 1 : 0;
-    pattern_state codes = pattern_start(pattern_seed(variant, index),
-                                        options.less_compressible ? less_compressible_shape(index) : default_shape(index));
+    pattern_state codes =
+        pattern_start(pattern_seed(variant, index),
+                      options.less_compressible ? less_compressible_shape(index) : default_shape(index));
     pattern_rng peers{pattern_seed(variant, index) ^ PEER_SEED_SALT};
     std::vector<std::uint8_t> record(MAX_RECORD_LENGTH);
 

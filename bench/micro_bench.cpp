@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "bench/byte_histogram.h"
-#include "tracefile/trace_format.h"
 #include "bench/trace_pattern.h"
 #include "blockstream/block_format.h"
 #include "blockstream/block_reader.h"
 #include "blockstream/block_writer.h"
 #include "report/record_count.h"
+#include "tracefile/trace_format.h"
 
 namespace {
 
@@ -69,8 +69,8 @@ block_stream make_block_stream(std::uint32_t variant, std::uint32_t warrior)
 // The block reader itself: length field, data read through stdio, uncompress, totals.
 void bm_block_read(benchmark::State& state)
 {
-    block_stream stream = make_block_stream(static_cast<std::uint32_t>(state.range(0)),
-                                            static_cast<std::uint32_t>(state.range(1)));
+    block_stream stream =
+        make_block_stream(static_cast<std::uint32_t>(state.range(0)), static_cast<std::uint32_t>(state.range(1)));
     std::FILE* file = fmemopen(stream.bytes.data(), stream.bytes.size(), "rb");
     if (file == nullptr) {
         state.SkipWithError("fmemopen failed");
@@ -109,15 +109,15 @@ std::uint64_t inflate_stream(const block_stream& stream, unsigned char* out, Inf
 // zlib's uncompress() on the same blocks, without the reader around it.
 void bm_zlib_uncompress(benchmark::State& state)
 {
-    block_stream stream = make_block_stream(static_cast<std::uint32_t>(state.range(0)),
-                                            static_cast<std::uint32_t>(state.range(1)));
+    block_stream stream =
+        make_block_stream(static_cast<std::uint32_t>(state.range(0)), static_cast<std::uint32_t>(state.range(1)));
     auto out = std::make_unique<unsigned char[]>(BLOCK_COMPRESSED_MAX);
     for (auto _ : state) {
-        std::uint64_t produced = inflate_stream(stream, out.get(), [](const unsigned char* in, std::size_t length,
-                                                                      unsigned char* dest) {
-            uLongf size = BLOCK_COMPRESSED_MAX;
-            return uncompress(dest, &size, in, static_cast<uLong>(length)) == Z_OK ? std::uint64_t{size} : 0;
-        });
+        std::uint64_t produced =
+            inflate_stream(stream, out.get(), [](const unsigned char* in, std::size_t length, unsigned char* dest) {
+                uLongf size = BLOCK_COMPRESSED_MAX;
+                return uncompress(dest, &size, in, static_cast<uLong>(length)) == Z_OK ? std::uint64_t{size} : 0;
+            });
         benchmark::DoNotOptimize(produced);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(stream.logical));
@@ -126,20 +126,19 @@ void bm_zlib_uncompress(benchmark::State& state)
 // libdeflate on the same blocks: what the inflate step can cost at best on one core.
 void bm_libdeflate(benchmark::State& state)
 {
-    block_stream stream = make_block_stream(static_cast<std::uint32_t>(state.range(0)),
-                                            static_cast<std::uint32_t>(state.range(1)));
+    block_stream stream =
+        make_block_stream(static_cast<std::uint32_t>(state.range(0)), static_cast<std::uint32_t>(state.range(1)));
     auto out = std::make_unique<unsigned char[]>(BLOCK_COMPRESSED_MAX);
     libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
     for (auto _ : state) {
-        std::uint64_t produced = inflate_stream(stream, out.get(), [decompressor](const unsigned char* in,
-                                                                                  std::size_t length,
-                                                                                  unsigned char* dest) {
-            std::size_t size = 0;
-            return libdeflate_zlib_decompress(decompressor, in, length, dest, BLOCK_COMPRESSED_MAX, &size) ==
-                           LIBDEFLATE_SUCCESS
-                       ? std::uint64_t{size}
-                       : 0;
-        });
+        std::uint64_t produced = inflate_stream(
+            stream, out.get(), [decompressor](const unsigned char* in, std::size_t length, unsigned char* dest) {
+                std::size_t size = 0;
+                return libdeflate_zlib_decompress(decompressor, in, length, dest, BLOCK_COMPRESSED_MAX, &size) ==
+                               LIBDEFLATE_SUCCESS
+                           ? std::uint64_t{size}
+                           : 0;
+            });
         benchmark::DoNotOptimize(produced);
     }
     libdeflate_free_decompressor(decompressor);

@@ -88,15 +88,24 @@ struct machine {
             case 2: t.b = air.b; break;
             case 3: t.b = air.a; break;
             case 4: t.a = air.b; break;
-            case 0: t.a = air.a; t.b = air.b; break;
-            case 5: t.b = air.a; t.a = air.b; break;
+            case 0:
+                t.a = air.a;
+                t.b = air.b;
+                break;
+            case 5:
+                t.b = air.a;
+                t.a = air.b;
+                break;
             default: t = air; break;
             }
             break;
-        case 4: case 6: case 13: {  // ADD, SUB, MUL
+        case 4:
+        case 6:
+        case 13: {  // ADD, SUB, MUL
             auto f = [&](std::uint32_t x, std::uint32_t y) {
-                std::int64_t r = ir.opcode == 4 ? std::int64_t{x} + y
-                                 : ir.opcode == 6 ? std::int64_t{x} - y : std::int64_t{x} * y;
+                std::int64_t r = ir.opcode == 4   ? std::int64_t{x} + y
+                                 : ir.opcode == 6 ? std::int64_t{x} - y
+                                                  : std::int64_t{x} * y;
                 return wrap(r);
             };
             switch (ir.modifier) {
@@ -104,12 +113,19 @@ struct machine {
             case 2: t.b = f(bir.b, air.b); break;
             case 3: t.b = f(bir.b, air.a); break;
             case 4: t.a = f(bir.a, air.b); break;
-            case 5: t.b = f(bir.b, air.a); t.a = f(bir.a, air.b); break;
-            default: t.a = f(bir.a, air.a); t.b = f(bir.b, air.b); break;
+            case 5:
+                t.b = f(bir.b, air.a);
+                t.a = f(bir.a, air.b);
+                break;
+            default:
+                t.a = f(bir.a, air.a);
+                t.b = f(bir.b, air.b);
+                break;
             }
             break;
         }
-        case 14: case 15: {  // MOD, DIV
+        case 14:
+        case 15: {  // MOD, DIV
             auto f = [&](std::uint32_t& out, std::uint32_t x, std::uint32_t y) {
                 if (y == 0) {
                     dies = true;
@@ -122,15 +138,23 @@ struct machine {
             case 2: f(t.b, bir.b, air.b); break;
             case 3: f(t.b, bir.b, air.a); break;
             case 4: f(t.a, bir.a, air.b); break;
-            case 5: f(t.b, bir.b, air.a); f(t.a, bir.a, air.b); break;
-            default: f(t.a, bir.a, air.a); f(t.b, bir.b, air.b); break;
+            case 5:
+                f(t.b, bir.b, air.a);
+                f(t.a, bir.a, air.b);
+                break;
+            default:
+                f(t.a, bir.a, air.a);
+                f(t.b, bir.b, air.b);
+                break;
             }
             break;
         }
         case 11:  // JMP
             w.processes.push_back(a_addr);
             return;
-        case 5: case 10: case 3: {  // JMZ, JMN, DJN
+        case 5:
+        case 10:
+        case 3: {  // JMZ, JMN, DJN
             bool use_a = ir.modifier == 1 || ir.modifier == 4 || ir.modifier == 0 || ir.modifier >= 5;
             bool use_b = ir.modifier == 2 || ir.modifier == 3 || ir.modifier == 0 || ir.modifier >= 5;
             if (ir.opcode == 3) {
@@ -148,7 +172,9 @@ struct machine {
             w.processes.push_back(jump ? a_addr : next);
             return;
         }
-        case 7: case 8: case 9: {  // SEQ, SNE, SLT
+        case 7:
+        case 8:
+        case 9: {  // SEQ, SNE, SLT
             auto f = [&](std::uint32_t x, std::uint32_t y) { return ir.opcode == 9 ? x < y : x == y; };
             bool all;
             switch (ir.modifier) {
@@ -158,10 +184,10 @@ struct machine {
             case 4: all = f(air.b, bir.a); break;
             case 5: all = f(air.a, bir.b) && f(air.b, bir.a); break;
             case 6:
-                all = ir.opcode == 9 ? f(air.a, bir.a) && f(air.b, bir.b)
-                                     : air.opcode == bir.opcode && air.modifier == bir.modifier &&
-                                           air.a_mode == bir.a_mode && air.b_mode == bir.b_mode &&
-                                           air.a == bir.a && air.b == bir.b;
+                all = ir.opcode == 9
+                          ? f(air.a, bir.a) && f(air.b, bir.b)
+                          : air.opcode == bir.opcode && air.modifier == bir.modifier && air.a_mode == bir.a_mode &&
+                                air.b_mode == bir.b_mode && air.a == bir.a && air.b == bir.b;
                 break;
             default: all = f(air.a, bir.a) && f(air.b, bir.b); break;
             }
@@ -191,8 +217,7 @@ struct machine {
             }
             break;
         }
-        default:
-            return;
+        default: return;
         }
         if (!dies) {
             w.processes.push_back(next);
@@ -202,8 +227,8 @@ struct machine {
 
 cell unpack(const instruction& i)
 {
-    return cell{word_opcode(i.word), word_modifier(i.word), word_a_mode(i.word), word_b_mode(i.word), i.a_value,
-                i.b_value};
+    return cell{
+        word_opcode(i.word), word_modifier(i.word), word_a_mode(i.word), word_b_mode(i.word), i.a_value, i.b_value};
 }
 
 }  // namespace

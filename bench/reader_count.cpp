@@ -1,4 +1,5 @@
-// reader-count: counts trace files' execution codes through the trace-record reader, as a consumer of the library would.
+// reader-count: counts trace files' execution codes through the trace-record reader, as a consumer of the library
+// would.
 #include <cstdio>
 #include <vector>
 
@@ -33,7 +34,8 @@ int main(int argc, char** argv)
         }
         physical += reader.physical_bytes;
     }
-    std::printf("instructions %llu checksum %u physical %llu\n", static_cast<unsigned long long>(counts.instruction_count),
-                counts.checksum, static_cast<unsigned long long>(physical));
+    std::printf("instructions %llu checksum %u physical %llu\n",
+                static_cast<unsigned long long>(counts.instruction_count), counts.checksum,
+                static_cast<unsigned long long>(physical));
     return 0;
 }

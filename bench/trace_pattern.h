@@ -7,8 +7,8 @@
 
 namespace redtrace::bench {
 
-constexpr std::uint32_t PATTERN_LOOP_MAX = 48;  // longest loop body a shape may ask for
-constexpr std::uint32_t PATTERN_TAIL_MAX = 4;   // longest branch tail appended to an iteration
+constexpr std::uint32_t PATTERN_LOOP_MAX = 48;     // longest loop body a shape may ask for
+constexpr std::uint32_t PATTERN_TAIL_MAX = 4;      // longest branch tail appended to an iteration
 constexpr std::uint32_t PATTERN_CODE_LIMIT = 151;  // noise draws codes 0..150
 
 // splitmix64 with a fixed seed: the same corpus on every platform and standard library.
@@ -24,10 +24,10 @@ std::uint32_t rng_between(pattern_rng& rng, std::uint32_t low, std::uint32_t hig
 
 // How one warrior executes. Gaps are drawn uniformly in [1, 2 * mean], so mean is the average.
 struct pattern_shape {
-    std::uint32_t loop_min;        // shortest loop body, in codes (at least 1)
-    std::uint32_t loop_max;        // longest loop body (at most PATTERN_LOOP_MAX)
-    std::uint32_t phase_mean;      // mean number of codes before the loop body changes
-    std::uint32_t noise_mean;      // mean number of codes between two random codes
+    std::uint32_t loop_min;          // shortest loop body, in codes (at least 1)
+    std::uint32_t loop_max;          // longest loop body (at most PATTERN_LOOP_MAX)
+    std::uint32_t phase_mean;        // mean number of codes before the loop body changes
+    std::uint32_t noise_mean;        // mean number of codes between two random codes
     std::uint32_t branch_per_mille;  // chance that an iteration takes the phase's branch tail
 };
 

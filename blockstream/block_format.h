@@ -12,18 +12,18 @@
 
 namespace redtrace {
 
-constexpr std::size_t BLOCK_LENGTH_FIELD_SIZE = 8;  // width of the stored compressed length L
-constexpr std::size_t BLOCK_DATA_SIZE = 12000;      // most content bytes the writer puts in one block
-constexpr std::size_t BLOCK_COMPRESSED_MAX = 13213; // largest L, and largest content, a reader accepts
+constexpr std::size_t BLOCK_LENGTH_FIELD_SIZE = 8;   // width of the stored compressed length L
+constexpr std::size_t BLOCK_DATA_SIZE = 12000;       // most content bytes the writer puts in one block
+constexpr std::size_t BLOCK_COMPRESSED_MAX = 13213;  // largest L, and largest content, a reader accepts
 
 // Failure codes, printed as "\ncompress ERROR: <code>\n" on standard error.
-constexpr const char* BLOCK_FAIL_OVERFULL = "c1";        // writer: more than BLOCK_DATA_SIZE pending
-constexpr const char* BLOCK_FAIL_COMPRESS = "c2";        // writer: compress() failed
-constexpr const char* BLOCK_FAIL_WRITE_LENGTH = "c3";    // writer: length field not written whole
-constexpr const char* BLOCK_FAIL_WRITE_DATA = "c4";      // writer: compressed data not written whole
-constexpr const char* BLOCK_FAIL_LENGTH = "d1";          // reader: L above BLOCK_COMPRESSED_MAX
-constexpr const char* BLOCK_FAIL_TRUNCATED = "d2";       // reader: fewer than L bytes of data
-constexpr const char* BLOCK_FAIL_UNCOMPRESS = "d3";      // reader: uncompress() failed
+constexpr const char* BLOCK_FAIL_OVERFULL = "c1";      // writer: more than BLOCK_DATA_SIZE pending
+constexpr const char* BLOCK_FAIL_COMPRESS = "c2";      // writer: compress() failed
+constexpr const char* BLOCK_FAIL_WRITE_LENGTH = "c3";  // writer: length field not written whole
+constexpr const char* BLOCK_FAIL_WRITE_DATA = "c4";    // writer: compressed data not written whole
+constexpr const char* BLOCK_FAIL_LENGTH = "d1";        // reader: L above BLOCK_COMPRESSED_MAX
+constexpr const char* BLOCK_FAIL_TRUNCATED = "d2";     // reader: fewer than L bytes of data
+constexpr const char* BLOCK_FAIL_UNCOMPRESS = "d3";    // reader: uncompress() failed
 
 // The failure code of a block writer's or reader's error (c1-c4, d1-d3); null for any other.
 constexpr const char* block_failure_code(error_code code)

@@ -50,7 +50,8 @@ bool block_read(block_reader& reader)
     reader.produced = 0;
     byte_input input = input_from_stream(reader.file, block_scratch.data, sizeof block_scratch.data);
     static_assert(sizeof block_scratch.data >= BLOCK_COMPRESSED_MAX);
-    block_result result = next_block(input, block_thread_inflater(), std::span<unsigned char, BLOCK_COMPRESSED_MAX>(reader.data));
+    block_result result =
+        next_block(input, block_thread_inflater(), std::span<unsigned char, BLOCK_COMPRESSED_MAX>(reader.data));
     block_scratch.length = result.compressed_length;
     if (result.kind == BLOCK_READ_END) {
         return false;

@@ -12,21 +12,21 @@
 namespace redtrace {
 
 enum block_read_kind : int {
-    BLOCK_READ_DONE = 0,     // a block was read
-    BLOCK_READ_END = 1,      // end of stream: no whole 8-byte length could be read
-    BLOCK_READ_FAILED = 2,   // a malformed block: code says which
+    BLOCK_READ_DONE = 0,    // a block was read
+    BLOCK_READ_END = 1,     // end of stream: no whole 8-byte length could be read
+    BLOCK_READ_FAILED = 2,  // a malformed block: code says which
 };
 
 // What next_block found.
 struct block_result {
-    int kind = BLOCK_READ_END;             // a block_read_kind
+    int kind = BLOCK_READ_END;  // a block_read_kind
     // BLOCK_READ_FAILED: error_code::block_read_length (d1), block_read_truncated (d2) or
     // block_read_uncompress (d3).
     error_code code = error_code::ok;
-    int zlib_status = 0;                   // d3: what zlib's uncompress() returned (Z_OK otherwise)
-    std::uint64_t offset = 0;              // offset in the input of the block's length field
-    std::uint64_t compressed_length = 0;   // L, once read
-    std::uint64_t produced = 0;            // BLOCK_READ_DONE: content bytes written to dest
+    int zlib_status = 0;                  // d3: what zlib's uncompress() returned (Z_OK otherwise)
+    std::uint64_t offset = 0;             // offset in the input of the block's length field
+    std::uint64_t compressed_length = 0;  // L, once read
+    std::uint64_t produced = 0;           // BLOCK_READ_DONE: content bytes written to dest
 };
 
 // Reads the next block from `input` and inflates its content into `dest`, consuming exactly
@@ -43,7 +43,7 @@ block_result next_block(byte_input& input, block_inflater* inflater,
 // blocks. The reader never opens, positions or closes the stream.
 struct block_reader {
     std::FILE* file;
-    std::uint64_t produced;        // bytes in data after the last block_read; 0 at end of stream
+    std::uint64_t produced;                    // bytes in data after the last block_read; 0 at end of stream
     unsigned char data[BLOCK_COMPRESSED_MAX];  // the last block's content, valid until the next read
 };
 

@@ -46,7 +46,8 @@ status block_emit_result(block_writer& writer)
     uLongf length = BLOCK_COMPRESSED_MAX;
     int zlib_status = compress(block_scratch.data, &length, writer.data, static_cast<uLong>(writer.fill));
     if (zlib_status != Z_OK) {
-        return status_error(error_code::block_write_compress, std::string(ZLIB_TEXT_PREFIX) + zError(zlib_status) + " (c2)");
+        return status_error(error_code::block_write_compress,
+                            std::string(ZLIB_TEXT_PREFIX) + zError(zlib_status) + " (c2)");
     }
     block_scratch.length = length;
 

@@ -14,7 +14,7 @@ namespace redtrace {
 // opens, positions, flushes or closes the stream.
 struct block_writer {
     std::FILE* file;
-    std::uint64_t fill;            // pending bytes in data; below 12000 between two block_put_byte calls
+    std::uint64_t fill;                   // pending bytes in data; below 12000 between two block_put_byte calls
     unsigned char data[BLOCK_DATA_SIZE];  // pending uncompressed bytes
 };
 

@@ -1,4 +1,5 @@
-// Buffered reading of one input, from a file descriptor or a stdio stream, with the end-of-file and error states of a stdio stream.
+// Buffered reading of one input, from a file descriptor or a stdio stream, with the end-of-file and error states of a
+// stdio stream.
 #pragma once
 
 #include <cstddef>
@@ -15,12 +16,12 @@ struct byte_input {
     std::FILE* stream = nullptr;      // null when not reading from a stdio stream
     unsigned char* buffer = nullptr;  // capacity bytes, owned by whoever set up the input
     std::size_t capacity = 0;
-    std::size_t pos = 0;              // next unread byte
-    std::size_t end = 0;              // end of the buffered bytes
-    bool at_eof = false;              // a read met the end of the input
-    bool failed = false;              // a read reported an error
-    int error_number = 0;             // errno of the failed read, when failed and known
-    std::uint64_t base = 0;           // offset in the input of buffer[0]
+    std::size_t pos = 0;     // next unread byte
+    std::size_t end = 0;     // end of the buffered bytes
+    bool at_eof = false;     // a read met the end of the input
+    bool failed = false;     // a read reported an error
+    int error_number = 0;    // errno of the failed read, when failed and known
+    std::uint64_t base = 0;  // offset in the input of buffer[0]
 };
 
 // An input over `buffer` reading from the descriptor `fd`.

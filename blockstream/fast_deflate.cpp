@@ -15,7 +15,7 @@ namespace {
 constexpr std::size_t MIN_MATCH = 3;
 constexpr std::size_t MAX_MATCH = 258;
 constexpr std::size_t MAX_DISTANCE = 32768;
-constexpr std::size_t HASH_MIN = 4;     // bytes a hashed candidate must share
+constexpr std::size_t HASH_MIN = 4;  // bytes a hashed candidate must share
 constexpr unsigned HASH_BITS = 12;
 constexpr std::uint32_t END_OF_BLOCK = 256;
 
@@ -62,9 +62,8 @@ constexpr code_tables make_tables()
         t.literal[i] = fixed_symbol(i);
     }
     // RFC 1951 length symbols 257..284: base lengths and extra bits; 285 is 258 alone.
-    constexpr std::array<std::uint32_t, 28> base = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,
-                                                    15, 17, 19, 23, 27, 31, 35, 43, 51,  59,
-                                                    67, 83, 99, 115, 131, 163, 195, 227};
+    constexpr std::array<std::uint32_t, 28> base = {3,  4,  5,  6,  7,  8,  9,  10, 11, 13,  15,  17,  19,  23,
+                                                    27, 31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227};
     constexpr std::array<std::uint32_t, 28> extra = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2,
                                                      2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5};
     for (std::uint32_t s = 0; s < 28; ++s) {

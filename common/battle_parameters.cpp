@@ -14,10 +14,10 @@ status check_battle_parameters(const battle_parameters& p, bool traced)
     const std::int64_t low = p.min_distance;
     const std::int64_t high = p.core_size - p.min_distance;
     if (p.fixed_position && (p.position < low || p.position > high)) {
-        return status_error(error_code::bad_parameters,
-                            "position " + std::to_string(p.position) + " puts the warriors closer than the min distance " +
-                                std::to_string(low) + ": give --position from " + std::to_string(low) + " to " +
-                                std::to_string(high));
+        return status_error(error_code::bad_parameters, "position " + std::to_string(p.position) +
+                                                            " puts the warriors closer than the min distance " +
+                                                            std::to_string(low) + ": give --position from " +
+                                                            std::to_string(low) + " to " + std::to_string(high));
     }
     return status_ok();
 }

@@ -16,7 +16,7 @@ enum class error_code : std::uint8_t {
     load_cannot_open,  // "can't open file <path>"
     load_read,         // "can't read file <stream name>"
     // assembler
-    assembly_errors,   // the message holds the "FILE:LINE: what" lines, one per line
+    assembly_errors,  // the message holds the "FILE:LINE: what" lines, one per line
     // the Redcode parameter set
     bad_parameters,
     // simulator
@@ -40,24 +40,24 @@ enum class error_code : std::uint8_t {
     block_read_truncated,
     block_read_uncompress,
     // trace reader (x1-x11)
-    trace_read_failed,            // x1
-    trace_cannot_open,            // x3
-    trace_length_too_large,       // x4
-    trace_length_missing,         // x5: the file ends before a whole record length
-    trace_length_unreadable,      // x5: a read error before a whole record length
-    trace_header_missing,         // x6
-    trace_bad_code,               // x7
-    trace_warrior_out_of_range,   // x8
-    trace_peer_out_of_range,      // x9
-    trace_length_mismatch,        // x11
+    trace_read_failed,           // x1
+    trace_cannot_open,           // x3
+    trace_length_too_large,      // x4
+    trace_length_missing,        // x5: the file ends before a whole record length
+    trace_length_unreadable,     // x5: a read error before a whole record length
+    trace_header_missing,        // x6
+    trace_bad_code,              // x7
+    trace_warrior_out_of_range,  // x8
+    trace_peer_out_of_range,     // x9
+    trace_length_mismatch,       // x11
     // JSON text and the run's record (battle.json)
     json_syntax,            // "line L column C: what"
     run_record_unreadable,  // the record's file cannot be read
     run_record_bad,         // valid JSON, but not a run's record
     // merging the shards of a run
-    merge_read,       // a shard's file cannot be read
-    merge_mismatch,   // the folders are not the shards of one run, each once
-    merge_trace,      // a shard's trace file does not hold the records of its pairings
+    merge_read,      // a shard's file cannot be read
+    merge_mismatch,  // the folders are not the shards of one run, each once
+    merge_trace,     // a shard's trace file does not hold the records of its pairings
     // the hill's store
     hill_database,  // SQLite failed, or the database is not a hill's (or of a newer version)
     hill_refused,   // an unknown hill or player, a name taken, a source too large, a duplicate warrior

@@ -20,10 +20,22 @@ constexpr unsigned WORD_MODIFIER_SHIFT = 6;
 constexpr unsigned WORD_OPCODE_SHIFT = 9;
 constexpr std::uint16_t WORD_START_FLAG = 1u << 14;
 
-constexpr unsigned word_a_mode(std::uint16_t word) { return (unsigned{word} >> WORD_A_MODE_SHIFT) & 7u; }
-constexpr unsigned word_b_mode(std::uint16_t word) { return (unsigned{word} >> WORD_B_MODE_SHIFT) & 7u; }
-constexpr unsigned word_modifier(std::uint16_t word) { return (unsigned{word} >> WORD_MODIFIER_SHIFT) & 7u; }
-constexpr unsigned word_opcode(std::uint16_t word) { return (unsigned{word} >> WORD_OPCODE_SHIFT) & 31u; }
+constexpr unsigned word_a_mode(std::uint16_t word)
+{
+    return (unsigned{word} >> WORD_A_MODE_SHIFT) & 7u;
+}
+constexpr unsigned word_b_mode(std::uint16_t word)
+{
+    return (unsigned{word} >> WORD_B_MODE_SHIFT) & 7u;
+}
+constexpr unsigned word_modifier(std::uint16_t word)
+{
+    return (unsigned{word} >> WORD_MODIFIER_SHIFT) & 7u;
+}
+constexpr unsigned word_opcode(std::uint16_t word)
+{
+    return (unsigned{word} >> WORD_OPCODE_SHIFT) & 31u;
+}
 
 constexpr std::uint16_t make_word(unsigned opcode, unsigned modifier, unsigned a_mode, unsigned b_mode)
 {

@@ -15,7 +15,7 @@ struct json_cursor {
     std::string_view text;
     std::size_t at = 0;
     const json_member_filter* keep = nullptr;  // null: every member is kept
-    std::string error;  // set by the first failure
+    std::string error;                         // set by the first failure
     std::size_t error_at = 0;
 };
 
@@ -159,9 +159,7 @@ bool parse_string(json_cursor& c, std::string& out)
             }
             break;
         }
-        default:
-            --c.at;
-            return fail(c, "an unknown escape in a string");
+        default: --c.at; return fail(c, "an unknown escape in a string");
         }
     }
 }
@@ -312,22 +310,14 @@ bool parse_value(json_cursor& c, json_value* out, std::size_t depth, std::string
         }
         value.kind = json_kind::array;
         return parse_array(c, out, depth + 1, holder);
-    case '"':
-        value.kind = json_kind::string;
-        return parse_string(c, value.text);
+    case '"': value.kind = json_kind::string; return parse_string(c, value.text);
     case 't':
         value.kind = json_kind::boolean;
         value.boolean = true;
         return literal(c, "true");
-    case 'f':
-        value.kind = json_kind::boolean;
-        return literal(c, "false");
-    case 'n':
-        value.kind = json_kind::null;
-        return literal(c, "null");
-    default:
-        value.kind = json_kind::number;
-        return parse_number(c, value.text);
+    case 'f': value.kind = json_kind::boolean; return literal(c, "false");
+    case 'n': value.kind = json_kind::null; return literal(c, "null");
+    default: value.kind = json_kind::number; return parse_number(c, value.text);
     }
 }
 
@@ -381,8 +371,7 @@ namespace {
 template <typename T>
 bool json_integer(const json_value& value, T& out)
 {
-    if (value.kind != json_kind::number ||
-        value.text.find_first_of(".eE") != std::string::npos) {
+    if (value.kind != json_kind::number || value.text.find_first_of(".eE") != std::string::npos) {
         return false;
     }
     const char* first = value.text.data();

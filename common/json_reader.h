@@ -20,8 +20,8 @@ enum class json_kind : std::uint8_t { null, boolean, number, string, array, obje
 struct json_value {
     json_kind kind = json_kind::null;
     bool boolean = false;
-    std::string text;  // a string's value (UTF-8, escapes resolved) or a number as written
-    std::vector<json_value> items;  // an array's, in order; an object's member values
+    std::string text;                // a string's value (UTF-8, escapes resolved) or a number as written
+    std::vector<json_value> items;   // an array's, in order; an object's member values
     std::vector<std::string> names;  // an object's member names, unique, beside their values in `items`
 };
 

@@ -3,9 +3,9 @@
 
 #include <concepts>
 #include <cstdint>
-#include <type_traits>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace redtrace {
 
@@ -22,8 +22,7 @@ void json_put_signed(std::string& out, std::int64_t value);
 
 // Appends any integer (not bool) exactly.
 template <std::integral T>
-    requires(!std::same_as<T, bool>)
-void json_put_integer(std::string& out, T value)
+requires(!std::same_as<T, bool>) void json_put_integer(std::string& out, T value)
 {
     if constexpr (std::is_signed_v<T>) {
         json_put_signed(out, value);

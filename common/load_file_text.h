@@ -1,4 +1,5 @@
-// An instruction as a line of a load file ("MOV.I $0, $-1"): the one text the assembler's load files, the listing and the run's record share.
+// An instruction as a line of a load file ("MOV.I $0, $-1"): the one text the assembler's load files, the listing and
+// the run's record share.
 #pragma once
 
 #include <cstdint>

@@ -13,8 +13,24 @@ constexpr unsigned MODE_COUNT = 8;      // mode indices 0..7
 
 // Opcode indices as they stand in an instruction word.
 enum opcode_index : unsigned {
-    OP_DAT, OP_SPL, OP_MOV, OP_DJN, OP_ADD, OP_JMZ, OP_SUB, OP_SEQ, OP_SNE,
-    OP_SLT, OP_JMN, OP_JMP, OP_NOP, OP_MUL, OP_MOD, OP_DIV, OP_LDP, OP_STP,
+    OP_DAT,
+    OP_SPL,
+    OP_MOV,
+    OP_DJN,
+    OP_ADD,
+    OP_JMZ,
+    OP_SUB,
+    OP_SEQ,
+    OP_SNE,
+    OP_SLT,
+    OP_JMN,
+    OP_JMP,
+    OP_NOP,
+    OP_MUL,
+    OP_MOD,
+    OP_DIV,
+    OP_LDP,
+    OP_STP,
 };
 
 // Modifier indices as they stand in an instruction word.
@@ -22,8 +38,14 @@ enum modifier_index : unsigned { MOD_F, MOD_A, MOD_B, MOD_AB, MOD_BA, MOD_X, MOD
 
 // Mode indices as they stand in an instruction word.
 enum mode_index : unsigned {
-    MODE_DIRECT, MODE_IMMEDIATE, MODE_B_INDIRECT, MODE_B_PREDECREMENT,
-    MODE_B_POSTINCREMENT, MODE_A_INDIRECT, MODE_A_PREDECREMENT, MODE_A_POSTINCREMENT,
+    MODE_DIRECT,
+    MODE_IMMEDIATE,
+    MODE_B_INDIRECT,
+    MODE_B_PREDECREMENT,
+    MODE_B_POSTINCREMENT,
+    MODE_A_INDIRECT,
+    MODE_A_PREDECREMENT,
+    MODE_A_POSTINCREMENT,
 };
 
 // Upper-case opcode names by opcode index; SEQ also stands for CMP.
@@ -49,7 +71,10 @@ inline constexpr std::array<char, MODE_COUNT> mode_chars = [] {
 
 namespace detail {
 
-constexpr char lower_case(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr char lower_case(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // The names of `upper` in lower case, each NUL-terminated in a fixed field of Width bytes.
 template <std::size_t Width, std::size_t Count>
@@ -124,29 +149,28 @@ constexpr unsigned default_modifier(unsigned opcode, unsigned a_mode, unsigned b
     const bool b_immediate = b_mode == MODE_IMMEDIATE;
     switch (opcode) {
     case OP_DAT:
-    case OP_NOP:
-        return MOD_F;
+    case OP_NOP: return MOD_F;
     case OP_MOV:
     case OP_SEQ:
-    case OP_SNE:
-        return a_immediate ? MOD_AB : b_immediate ? MOD_B : MOD_I;
+    case OP_SNE: return a_immediate ? MOD_AB : b_immediate ? MOD_B : MOD_I;
     case OP_ADD:
     case OP_SUB:
     case OP_MUL:
     case OP_DIV:
-    case OP_MOD:
-        return a_immediate ? MOD_AB : b_immediate ? MOD_B : MOD_F;
+    case OP_MOD: return a_immediate ? MOD_AB : b_immediate ? MOD_B : MOD_F;
     case OP_SLT:
     case OP_LDP:
-    case OP_STP:
-        return a_immediate ? MOD_AB : MOD_B;
+    case OP_STP: return a_immediate ? MOD_AB : MOD_B;
     default:  // JMP, JMZ, JMN, DJN, SPL
         return MOD_B;
     }
 }
 
 // An execution code names an executed instruction: opcode index * 8 + modifier index.
-constexpr unsigned exec_code(unsigned opcode, unsigned modifier) { return opcode * 8 + modifier; }
+constexpr unsigned exec_code(unsigned opcode, unsigned modifier)
+{
+    return opcode * 8 + modifier;
+}
 constexpr unsigned EXEC_CODE_LIMIT = 151;  // codes 0..150 are valid in a trace
 constexpr std::uint8_t EXEC_MOV_I = 22;
 constexpr std::uint8_t EXEC_DJN_F = 24;

@@ -34,7 +34,7 @@ struct limit_check {
     {
         const std::string range = std::to_string(low) + " .. " + std::to_string(high);
         return status_error(error_code::bad_parameters, std::string(what) + " " + std::to_string(value) +
-                                                             (battle ? " is not in " : " is outside ") + range);
+                                                            (battle ? " is not in " : " is outside ") + range);
     }
 
     status at_least(const char* what, std::int64_t value, std::int64_t low) const
@@ -50,13 +50,13 @@ struct limit_check {
 status check_source(const redcode_parameters& p)
 {
     const limit_check limit{false};
-    for (status s : {limit.check("core size", p.core_size, 1, LARGEST_CORE_SIZE),
-                     limit.at_least("max processes", p.max_processes, 1),
-                     limit.check("cycles", p.cycles, 1, LARGEST_CYCLES),
-                     limit.check("max length", p.max_length, 1, LARGEST_CORE_SIZE),
-                     limit.at_least("min distance", p.min_distance, 0),
-                     p.pspace_size == 0 ? status_ok() : limit.check("P-space size", p.pspace_size, 1, p.core_size),
-                     limit.at_least("rounds", p.rounds, 1), limit.at_least("warriors", p.warriors, 1)}) {
+    for (status s :
+         {limit.check("core size", p.core_size, 1, LARGEST_CORE_SIZE),
+          limit.at_least("max processes", p.max_processes, 1), limit.check("cycles", p.cycles, 1, LARGEST_CYCLES),
+          limit.check("max length", p.max_length, 1, LARGEST_CORE_SIZE),
+          limit.at_least("min distance", p.min_distance, 0),
+          p.pspace_size == 0 ? status_ok() : limit.check("P-space size", p.pspace_size, 1, p.core_size),
+          limit.at_least("rounds", p.rounds, 1), limit.at_least("warriors", p.warriors, 1)}) {
         if (!s.ok()) {
             return s;
         }
@@ -110,8 +110,8 @@ status check_room(const redcode_parameters& p)
                    ", or leave it out");
     }
     if (p.min_distance > p.core_size / 2) {
-        return bad("core size " + core + " has no room for two warriors " + distance + " cells apart: give --min-distance " +
-                   half + " or less");
+        return bad("core size " + core + " has no room for two warriors " + distance +
+                   " cells apart: give --min-distance " + half + " or less");
     }
     return status_ok();
 }

@@ -7,9 +7,9 @@
 
 namespace redtrace {
 
-constexpr std::int64_t LARGEST_CORE_SIZE = 65536;        // operands are 16-bit values below it
-constexpr std::int64_t LARGEST_CYCLES = 2147483647;      // 2^31 - 1
-constexpr std::int64_t LARGEST_TRACED_CYCLES = 80000;    // a trace record holds at most this many codes
+constexpr std::int64_t LARGEST_CORE_SIZE = 65536;           // operands are 16-bit values below it
+constexpr std::int64_t LARGEST_CYCLES = 2147483647;         // 2^31 - 1
+constexpr std::int64_t LARGEST_TRACED_CYCLES = 80000;       // a trace record holds at most this many codes
 constexpr std::int64_t LARGEST_PLAYED_PROCESSES = 1 << 24;  // bounds a process queue to 32 MiB
 constexpr std::int64_t LARGEST_ROUNDS = 2147483647;
 

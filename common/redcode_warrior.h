@@ -21,8 +21,8 @@ struct redcode_warrior {
     std::vector<instruction> code;  // operand values below the core size, start flags clear
     std::uint32_t start = 0;        // index of the first instruction to execute, below code.size()
     bool has_pin = false;
-    std::uint64_t pin = 0;          // compared only when has_pin is set; the low 16 bits of the PIN
-    std::string name;               // empty when the source names none
+    std::uint64_t pin = 0;  // compared only when has_pin is set; the low 16 bits of the PIN
+    std::string name;       // empty when the source names none
     std::string author;
     // One per instruction when the warrior came from source, else empty.
     std::vector<instruction_source> lines;

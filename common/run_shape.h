@@ -1,4 +1,5 @@
-// The shape of a run (its warriors, challengers, rounds and shard) and the rules every part of a run shares: which shard plays a pairing and how a warrior scores.
+// The shape of a run (its warriors, challengers, rounds and shard) and the rules every part of a run shares: which
+// shard plays a pairing and how a warrior scores.
 #pragma once
 
 #include <cstdint>

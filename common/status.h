@@ -18,7 +18,10 @@ struct status {
     bool ok() const { return code == error_code::ok; }
 };
 
-inline status status_ok() { return {}; }
+inline status status_ok()
+{
+    return {};
+}
 
 inline status status_error(error_code code, std::string message)
 {

@@ -86,18 +86,16 @@ void append_piece(std::string& out, std::string_view piece, bool valid, other_by
 std::string printable(std::string_view text)
 {
     std::string result;
-    for_each_utf8_piece(text, [&](std::string_view piece, bool valid) {
-        append_piece(result, piece, valid, other_bytes::shown);
-    });
+    for_each_utf8_piece(
+        text, [&](std::string_view piece, bool valid) { append_piece(result, piece, valid, other_bytes::shown); });
     return result;
 }
 
 std::string without_terminal_controls(std::string_view text)
 {
     std::string result;
-    for_each_utf8_piece(text, [&](std::string_view piece, bool valid) {
-        append_piece(result, piece, valid, other_bytes::kept);
-    });
+    for_each_utf8_piece(
+        text, [&](std::string_view piece, bool valid) { append_piece(result, piece, valid, other_bytes::kept); });
     return result;
 }
 

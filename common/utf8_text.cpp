@@ -64,9 +64,8 @@ std::string valid_utf8(std::string_view text)
 {
     std::string result;
     result.reserve(text.size());
-    for_each_utf8_piece(text, [&](std::string_view piece, bool valid) {
-        result.append(valid ? piece : UTF8_REPLACEMENT);
-    });
+    for_each_utf8_piece(text,
+                        [&](std::string_view piece, bool valid) { result.append(valid ? piece : UTF8_REPLACEMENT); });
     return result;
 }
 

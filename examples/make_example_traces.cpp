@@ -28,12 +28,14 @@ constexpr unsigned F = 0, A = 1, B = 2, AB = 3, I = 6;
 
 const example_warrior warriors[] = {
     {"w0_imp.trc", {static_cast<std::uint8_t>(exec_code(MOV, I))}},
-    {"w1_dwarf.trc", {static_cast<std::uint8_t>(exec_code(ADD, AB)), static_cast<std::uint8_t>(exec_code(MOV, I)),
-                      static_cast<std::uint8_t>(exec_code(JMP, A))}},
+    {"w1_dwarf.trc",
+     {static_cast<std::uint8_t>(exec_code(ADD, AB)), static_cast<std::uint8_t>(exec_code(MOV, I)),
+      static_cast<std::uint8_t>(exec_code(JMP, A))}},
     {"w2_counter.trc", {static_cast<std::uint8_t>(exec_code(MOV, I)), static_cast<std::uint8_t>(exec_code(DJN, F))}},
-    {"w3_paper.trc", {static_cast<std::uint8_t>(exec_code(SPL, B)), static_cast<std::uint8_t>(exec_code(MOV, I)),
-                      static_cast<std::uint8_t>(exec_code(MOV, I)), static_cast<std::uint8_t>(exec_code(DJN, F)),
-                      static_cast<std::uint8_t>(exec_code(JMP, B))}},
+    {"w3_paper.trc",
+     {static_cast<std::uint8_t>(exec_code(SPL, B)), static_cast<std::uint8_t>(exec_code(MOV, I)),
+      static_cast<std::uint8_t>(exec_code(MOV, I)), static_cast<std::uint8_t>(exec_code(DJN, F)),
+      static_cast<std::uint8_t>(exec_code(JMP, B))}},
 };
 
 void put_u32(std::FILE* file, std::uint32_t value)
@@ -69,8 +71,9 @@ bool write_trace(const std::string& path, std::uint32_t index)
             for (std::uint32_t i = 0; i + 1 < length; ++i) {
                 state = state * 1103515245u + 12345u;
                 // Now and then a bombed cell runs something else.
-                std::uint8_t code = (state >> 16) % 997 == 0 ? static_cast<std::uint8_t>(exec_code(DAT, (state >> 8) % 7))
-                                                              : loop[i % loop.size()];
+                std::uint8_t code = (state >> 16) % 997 == 0
+                                        ? static_cast<std::uint8_t>(exec_code(DAT, (state >> 8) % 7))
+                                        : loop[i % loop.size()];
                 redtrace::block_put_byte(*writer, code);
             }
             redtrace::block_put_byte(*writer, static_cast<std::uint8_t>(exec_code(DAT, F)));

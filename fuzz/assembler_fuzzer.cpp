@@ -38,9 +38,10 @@ captured_output as_output(std::string what)
 void check_errors(const redtrace::assembly_result& result, std::string_view source)
 {
     const std::size_t lines = static_cast<std::size_t>(std::count(source.begin(), source.end(), '\n')) + 1;
-    const auto notes = static_cast<std::size_t>(std::count_if(result.errors.begin(), result.errors.end(), [](const std::string& e) {
-        return e.find(": note: EQU '") != std::string::npos;
-    }));
+    const auto notes =
+        static_cast<std::size_t>(std::count_if(result.errors.begin(), result.errors.end(), [](const std::string& e) {
+            return e.find(": note: EQU '") != std::string::npos;
+        }));
     const std::size_t errors = result.errors.size() - notes;
     if (errors == 0 || errors > redtrace::MAX_REPORTED_ERRORS + 1 || notes > 4 * errors) {
         fuzz_finding("a failed assembly did not list between one and the limit of errors", as_output(""));
@@ -100,8 +101,8 @@ void check_warrior(const redtrace::redcode_warrior& w, const redtrace::redcode_p
     });
     std::fclose(stream);
     const redtrace::redcode_warrior read_back = redtrace::to_redcode_warrior(loaded);
-    if (!ok || read_back.code.size() != w.code.size() ||
-        read_back.start != w.start || read_back.has_pin != w.has_pin || read_back.pin != w.pin ||
+    if (!ok || read_back.code.size() != w.code.size() || read_back.start != w.start || read_back.has_pin != w.has_pin ||
+        read_back.pin != w.pin ||
         !std::equal(w.code.begin(), w.code.end(), read_back.code.begin(),
                     [](const redtrace::instruction& x, const redtrace::instruction& y) {
                         return x.word == y.word && x.a_value == y.a_value && x.b_value == y.b_value;

@@ -96,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     b.has_pin = (flags & 12) != 0;
     b.pin = (flags & 4) != 0 ? 1 : 2;
 
-    if (!redtrace::check_battle_parameters(p, true).ok() || !redtrace::check_battle_warrior(a, p.core_size, p.max_length).ok() ||
+    if (!redtrace::check_battle_parameters(p, true).ok() ||
+        !redtrace::check_battle_warrior(a, p.core_size, p.max_length).ok() ||
         !redtrace::check_battle_warrior(b, p.core_size, p.max_length).ok()) {
         finding("the input was built to be valid but a check rejected it");
     }

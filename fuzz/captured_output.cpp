@@ -60,7 +60,8 @@ captured_output capture_output(const std::function<void()>& body)
 
 void fuzz_finding(const char* what, const captured_output& output)
 {
-    std::fprintf(stderr, "fuzz finding: %s\n--- standard output (%zu bytes)\n%s\n--- standard error (%zu bytes)\n%s\n---\n",
+    std::fprintf(stderr,
+                 "fuzz finding: %s\n--- standard output (%zu bytes)\n%s\n--- standard error (%zu bytes)\n%s\n---\n",
                  what, output.out.size(), output.out.c_str(), output.err.size(), output.err.c_str());
     std::abort();
 }

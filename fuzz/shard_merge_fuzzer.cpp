@@ -65,12 +65,11 @@ void interleave(unsigned choice, std::string_view rest)
     std::vector<std::string_view> views(texts.begin(), texts.end());
     const std::uint64_t pairings = redtrace::pairing_count(shape.warriors);
     std::string merged;
-    redtrace::status st = redtrace::merge_rounds_log_texts(shape, pairings, views, names,
-                                                           [&](std::span<const unsigned char> bytes) {
-                                                               merged.append(reinterpret_cast<const char*>(bytes.data()),
-                                                                             bytes.size());
-                                                               return redtrace::status_ok();
-                                                           });
+    redtrace::status st =
+        redtrace::merge_rounds_log_texts(shape, pairings, views, names, [&](std::span<const unsigned char> bytes) {
+            merged.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+            return redtrace::status_ok();
+        });
     if (!st.ok()) {
         return;
     }

@@ -234,8 +234,9 @@ void check_reader(const std::vector<std::string>& paths, const std::vector<std::
         if (redtrace::trace_reader_open(reader, paths[i].c_str(), n).ok()) {
             redtrace::trace_record record;
             while (redtrace::trace_reader_next(reader, record)) {
-                records.push_back({record.peer_index, record.offset,
-                                   std::string(reinterpret_cast<const char*>(record.codes.data()), record.codes.size())});
+                records.push_back(
+                    {record.peer_index, record.offset,
+                     std::string(reinterpret_cast<const char*>(record.codes.data()), record.codes.size())});
                 for (std::uint8_t code : record.codes) {
                     checksum += code;
                     ++histogram[code];

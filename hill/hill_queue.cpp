@@ -71,8 +71,8 @@ status claimed_members(sqlite3* db, std::int64_t hill_id, std::vector<hill_entry
                            "ORDER BY w.id");
     query.bind(1, hill_id);
     while (query.row()) {
-        members.push_back({query.integer(0), query.integer(1), query.text(2), query.text(3), query.text(4),
-                           query.text(5)});
+        members.push_back(
+            {query.integer(0), query.integer(1), query.text(2), query.text(3), query.text(4), query.text(5)});
     }
     return query.result();
 }
@@ -313,8 +313,8 @@ status prepare(const claimed_challenge& c, played_challenge& played, redcode_war
     for (const hill_entry& m : c.members) {
         if (m.load_file == played.load_file) {
             played.failed = true;
-            played.messages += c.file_name + ": the same warrior as '" + m.name + "' (" + std::to_string(m.id) +
-                               ") on the hill\n";
+            played.messages +=
+                c.file_name + ": the same warrior as '" + m.name + "' (" + std::to_string(m.id) + ") on the hill\n";
             return status_ok();
         }
     }
@@ -360,9 +360,9 @@ status hill_play(const claimed_challenge& c, unsigned threads, played_challenge&
         const hill_entry* m = hill_member_entry(c, id);
         assembly_result member = assemble_source(m->source, m->file_name, source_parameters(p));
         if (!member.ok()) {
-            return status_error(error_code::hill_database, "warrior " + std::to_string(m->id) +
-                                                               " on the hill no longer assembles: " +
-                                                               assembly_status(member).message);
+            return status_error(error_code::hill_database,
+                                "warrior " + std::to_string(m->id) +
+                                    " on the hill no longer assembles: " + assembly_status(member).message);
         }
         warriors.push_back(std::move(member.warrior));
     }
@@ -395,8 +395,8 @@ status hill_commit(hill_db& db, const claimed_challenge& c, const played_challen
     sqlite_statement mine(db.get(), "SELECT status, claims FROM challenges WHERE id = ?");
     mine.bind(1, c.id);
     if (!mine.row() || mine.text(0) != "playing" || mine.integer(1) != c.claim) {
-        return mine.result().ok() ? status_error(error_code::hill_refused, "challenge " + std::to_string(c.id) +
-                                                                               " is no longer this worker's")
+        return mine.result().ok() ? status_error(error_code::hill_refused,
+                                                 "challenge " + std::to_string(c.id) + " is no longer this worker's")
                                   : mine.result();
     }
     std::int64_t entered = 0;

@@ -1,4 +1,5 @@
-// The queue of challenges: a worker claims the oldest one it may play, plays it outside any transaction, commits it at once.
+// The queue of challenges: a worker claims the oldest one it may play, plays it outside any transaction, commits it at
+// once.
 #pragma once
 
 #include <cstdint>

@@ -8,8 +8,8 @@ namespace redtrace {
 
 // A warrior on the hill as the rules see it.
 struct hill_member {
-    std::int64_t id = 0;     // the warrior's id; ids grow with entry, so a smaller id entered earlier
-    std::int64_t age = 0;    // challenges survived since it entered
+    std::int64_t id = 0;   // the warrior's id; ids grow with entry, so a smaller id entered earlier
+    std::int64_t age = 0;  // challenges survived since it entered
 };
 
 // The result of the pairing of two warriors, `first` and `second` by id.
@@ -32,8 +32,8 @@ struct hill_standing {
 
 // The members ranked: score (highest first), then age (oldest first), then entry (earliest
 // first). A pairing missing from `pairings` counts as no wins and no ties.
-std::vector<hill_standing> hill_rank(const std::vector<hill_member>& members,
-                                     const std::vector<hill_pairing>& pairings, std::int64_t rounds);
+std::vector<hill_standing> hill_rank(const std::vector<hill_member>& members, const std::vector<hill_pairing>& pairings,
+                                     std::int64_t rounds);
 
 // What a challenge does: the challenger (`challenger`, age 0) enters beside `before` (from which
 // a warrior it replaces has already been taken out); while more than `size` warriors remain, the
@@ -45,7 +45,6 @@ struct hill_outcome {
 };
 
 hill_outcome hill_challenge_outcome(const std::vector<hill_member>& before, std::int64_t challenger,
-                                    const std::vector<hill_pairing>& pairings, std::int64_t rounds,
-                                    std::int64_t size);
+                                    const std::vector<hill_pairing>& pairings, std::int64_t rounds, std::int64_t size);
 
 }  // namespace redtrace

@@ -34,8 +34,8 @@ std::string hex(const unsigned char* bytes, std::size_t size)
 
 std::string token_hash(const std::string& token)
 {
-    const std::array<std::uint8_t, 32> digest = sha256(
-        std::span(reinterpret_cast<const unsigned char*>(token.data()), token.size()));
+    const std::array<std::uint8_t, 32> digest =
+        sha256(std::span(reinterpret_cast<const unsigned char*>(token.data()), token.size()));
     return std::string(reinterpret_cast<const char*>(digest.data()), digest.size());
 }
 
@@ -47,7 +47,8 @@ bool same_bytes(const std::string& x, const std::string& y)
     }
     unsigned char differ = 0;
     for (std::size_t k = 0; k < x.size(); ++k) {
-        differ = static_cast<unsigned char>(differ | (static_cast<unsigned char>(x[k]) ^ static_cast<unsigned char>(y[k])));
+        differ =
+            static_cast<unsigned char>(differ | (static_cast<unsigned char>(x[k]) ^ static_cast<unsigned char>(y[k])));
     }
     return differ == 0;
 }
@@ -113,7 +114,8 @@ status hill_create(hill_db& db, const hill_settings& s)
         return refused("a hill needs a name");
     }
     if (s.size < 1 || s.size > HILL_LARGEST_SIZE) {
-        return refused("a hill's size is 1 .. " + std::to_string(HILL_LARGEST_SIZE) + ", not " + std::to_string(s.size));
+        return refused("a hill's size is 1 .. " + std::to_string(HILL_LARGEST_SIZE) + ", not " +
+                       std::to_string(s.size));
     }
     if (s.parameters.rounds < 1 || s.parameters.rounds > HILL_LARGEST_ROUNDS) {
         return refused("a hill's rounds are 1 .. " + std::to_string(HILL_LARGEST_ROUNDS) + ", not " +
@@ -128,9 +130,10 @@ status hill_create(hill_db& db, const hill_settings& s)
         return refused("a hill called '" + s.name + "' exists already");
     }
     const battle_parameters& p = s.parameters;
-    sqlite_statement insert(db.get(),
-                            "INSERT INTO hills (name, core_size, cycles, max_processes, max_length, min_distance, "
-                            "pspace_size, rounds, size, open, challenges_per_hour) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    sqlite_statement insert(
+        db.get(),
+        "INSERT INTO hills (name, core_size, cycles, max_processes, max_length, min_distance, "
+        "pspace_size, rounds, size, open, challenges_per_hour) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     insert.bind(1, s.name).bind(2, p.core_size).bind(3, p.cycles).bind(4, p.max_processes).bind(5, p.max_length);
     insert.bind(6, p.min_distance).bind(7, static_cast<std::int64_t>(p.pspace_size)).bind(8, p.rounds);
     insert.bind(9, s.size).bind(10, static_cast<std::int64_t>(s.open)).bind(11, s.challenges_per_hour);
@@ -293,8 +296,8 @@ status hill_history(hill_db& db, const std::string& hill, std::vector<hill_chall
     if (!st.ok()) {
         return st;
     }
-    sqlite_statement query(db.get(), std::string(CHALLENGE_COLUMNS) +
-                                          "WHERE c.hill_id = ? ORDER BY c.played IS NULL, c.played, c.id");
+    sqlite_statement query(
+        db.get(), std::string(CHALLENGE_COLUMNS) + "WHERE c.hill_id = ? ORDER BY c.played IS NULL, c.played, c.id");
     query.bind(1, hill_id);
     while (query.row()) {
         rows.push_back(challenge_row(query));

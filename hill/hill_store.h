@@ -12,8 +12,8 @@
 namespace redtrace {
 
 constexpr std::size_t HILL_LARGEST_SOURCE = 64 * 1024;  // bytes of a submitted warrior
-constexpr std::int64_t HILL_LARGEST_SIZE = 1000;         // warriors a hill holds
-constexpr std::int64_t HILL_LARGEST_ROUNDS = 100000;     // rounds per pairing
+constexpr std::int64_t HILL_LARGEST_SIZE = 1000;        // warriors a hill holds
+constexpr std::int64_t HILL_LARGEST_ROUNDS = 100000;    // rounds per pairing
 constexpr std::int64_t HILL_DEFAULT_SIZE = 10;
 constexpr std::int64_t HILL_DEFAULT_ROUNDS = 100;
 
@@ -21,7 +21,7 @@ struct hill_settings {
     std::string name;
     battle_parameters parameters;  // rounds is the rounds per pairing; the seed is each challenge's
     std::int64_t size = HILL_DEFAULT_SIZE;
-    bool open = false;  // sources visible to all, else only to their author
+    bool open = false;                     // sources visible to all, else only to their author
     std::int64_t challenges_per_hour = 0;  // per player, 0 for no limit
 };
 
@@ -60,7 +60,7 @@ status hill_standings(hill_db& db, const std::string& hill, std::vector<hill_sta
 
 struct hill_challenge_row {
     std::int64_t id = 0;
-    std::string name;    // the warrior's name once played, else the submitted file's name
+    std::string name;  // the warrior's name once played, else the submitted file's name
     std::string player;
     std::string status;  // queued, playing, done or failed
     std::int64_t seed = 0;

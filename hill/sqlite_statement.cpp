@@ -36,8 +36,8 @@ sqlite_statement& sqlite_statement::bind(int index, std::int64_t value)
 
 sqlite_statement& sqlite_statement::bind(int index, std::string_view text)
 {
-    if (failure_.ok() && sqlite3_bind_text64(statement_, index, text.data(), text.size(), SQLITE_TRANSIENT,
-                                             SQLITE_UTF8) != SQLITE_OK) {
+    if (failure_.ok() &&
+        sqlite3_bind_text64(statement_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK) {
         failure_ = sqlite_failure(db_, "database");
     }
     return *this;
@@ -45,8 +45,8 @@ sqlite_statement& sqlite_statement::bind(int index, std::string_view text)
 
 sqlite_statement& sqlite_statement::bind_blob(int index, std::string_view bytes)
 {
-    if (failure_.ok() && sqlite3_bind_blob64(statement_, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT) !=
-                             SQLITE_OK) {
+    if (failure_.ok() &&
+        sqlite3_bind_blob64(statement_, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT) != SQLITE_OK) {
         failure_ = sqlite_failure(db_, "database");
     }
     return *this;
@@ -109,7 +109,8 @@ std::string sqlite_statement::text(int column) const
 {
     const void* bytes = sqlite3_column_blob(statement_, column);
     const int size = sqlite3_column_bytes(statement_, column);
-    return bytes == nullptr ? std::string() : std::string(static_cast<const char*>(bytes), static_cast<std::size_t>(size));
+    return bytes == nullptr ? std::string()
+                            : std::string(static_cast<const char*>(bytes), static_cast<std::size_t>(size));
 }
 
 bool sqlite_statement::is_null(int column) const

@@ -42,8 +42,8 @@ const char* modifier_text(unsigned modifier)
 void format_instruction(char* buffer, instruction cell, std::uint32_t core_size)
 {
     const unsigned opcode = word_opcode(cell.word);
-    std::snprintf(buffer, INSTRUCTION_TEXT_SIZE, "%s.%s %c%5d , %c%5d",
-                  opcode_text(opcode), modifier_text(word_modifier(cell.word)), mode_chars[word_a_mode(cell.word)],
+    std::snprintf(buffer, INSTRUCTION_TEXT_SIZE, "%s.%s %c%5d , %c%5d", opcode_text(opcode),
+                  modifier_text(word_modifier(cell.word)), mode_chars[word_a_mode(cell.word)],
                   static_cast<int>(signed_offset(cell.a_value, core_size)), mode_chars[word_b_mode(cell.word)],
                   static_cast<int>(signed_offset(cell.b_value, core_size)));
 }

@@ -33,9 +33,18 @@ status parsed(int* result, int value)
     return status_ok();
 }
 
-bool is_opcode(std::int32_t code) { return code >= TOK_OPCODE_FIRST && code <= TOK_OPCODE_LAST; }
-bool is_modifier(std::int32_t code) { return code >= TOK_MODIFIER_FIRST && code <= TOK_MODIFIER_LAST; }
-bool is_mode(std::int32_t code) { return code >= TOK_MODE_FIRST && code <= TOK_MODE_LAST; }
+bool is_opcode(std::int32_t code)
+{
+    return code >= TOK_OPCODE_FIRST && code <= TOK_OPCODE_LAST;
+}
+bool is_modifier(std::int32_t code)
+{
+    return code >= TOK_MODIFIER_FIRST && code <= TOK_MODIFIER_LAST;
+}
+bool is_mode(std::int32_t code)
+{
+    return code >= TOK_MODE_FIRST && code <= TOK_MODE_LAST;
+}
 
 // The operand reduced into 0 .. core_size - 1.
 std::uint16_t reduce_operand(std::int32_t value, std::int32_t core_size)

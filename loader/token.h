@@ -24,8 +24,8 @@ constexpr std::int32_t TOK_START = 301;
 constexpr std::int32_t TOK_WORD = 302;    // any word that is not a keyword, such as a label
 constexpr std::int32_t TOK_NUMBER = 303;  // a number; its value is in token_value
 
-constexpr std::size_t TOKEN_TEXT_SIZE = 256;                     // token_text with its NUL
-constexpr std::size_t MAX_TOKEN_LENGTH = TOKEN_TEXT_SIZE - 1;    // longest word kept whole
+constexpr std::size_t TOKEN_TEXT_SIZE = 256;                   // token_text with its NUL
+constexpr std::size_t MAX_TOKEN_LENGTH = TOKEN_TEXT_SIZE - 1;  // longest word kept whole
 
 struct keyword {
     std::string_view name;  // upper case

@@ -23,13 +23,15 @@ constexpr keyword modifier_keyword(unsigned modifier)
 
 // The names come from the instruction-set table; the order is the load-file keyword order.
 const std::array<keyword, KEYWORD_COUNT> keyword_table = {{
-    opcode_keyword(OP_DAT), opcode_keyword(OP_SPL), opcode_keyword(OP_MOV), opcode_keyword(OP_DJN),
-    opcode_keyword(OP_ADD), opcode_keyword(OP_JMZ), opcode_keyword(OP_SUB), opcode_keyword(OP_MOD),
-    {OPCODE_ALIAS_CMP, TOK_OPCODE_FIRST + OP_SEQ}, opcode_keyword(OP_SEQ), opcode_keyword(OP_JMP),
-    opcode_keyword(OP_JMN), opcode_keyword(OP_SNE), opcode_keyword(OP_MUL), opcode_keyword(OP_DIV),
-    opcode_keyword(OP_SLT), opcode_keyword(OP_NOP), opcode_keyword(OP_LDP), opcode_keyword(OP_STP),
-    {"ORG", TOK_ORG}, {"END", TOK_END}, {"PIN", TOK_PIN}, {"START", TOK_START},
-    modifier_keyword(MOD_F), modifier_keyword(MOD_A), modifier_keyword(MOD_B), modifier_keyword(MOD_AB),
+    opcode_keyword(OP_DAT),   opcode_keyword(OP_SPL),  opcode_keyword(OP_MOV),
+    opcode_keyword(OP_DJN),   opcode_keyword(OP_ADD),  opcode_keyword(OP_JMZ),
+    opcode_keyword(OP_SUB),   opcode_keyword(OP_MOD),  {OPCODE_ALIAS_CMP, TOK_OPCODE_FIRST + OP_SEQ},
+    opcode_keyword(OP_SEQ),   opcode_keyword(OP_JMP),  opcode_keyword(OP_JMN),
+    opcode_keyword(OP_SNE),   opcode_keyword(OP_MUL),  opcode_keyword(OP_DIV),
+    opcode_keyword(OP_SLT),   opcode_keyword(OP_NOP),  opcode_keyword(OP_LDP),
+    opcode_keyword(OP_STP),   {"ORG", TOK_ORG},        {"END", TOK_END},
+    {"PIN", TOK_PIN},         {"START", TOK_START},    modifier_keyword(MOD_F),
+    modifier_keyword(MOD_A),  modifier_keyword(MOD_B), modifier_keyword(MOD_AB),
     modifier_keyword(MOD_BA), modifier_keyword(MOD_X), modifier_keyword(MOD_I),
 }};
 
@@ -43,10 +45,22 @@ bool is_space(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_word_char(char c) { return is_letter(c) || is_digit(c) || c == '_'; }
-char to_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+bool is_letter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+bool is_word_char(char c)
+{
+    return is_letter(c) || is_digit(c) || c == '_';
+}
+char to_upper(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // Digit value of c in bases up to 16, or 16 when it is no digit at all.
 int digit_value(char c)

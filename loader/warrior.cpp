@@ -62,18 +62,13 @@ status load_warrior_result(std::FILE* stream, warrior* w, std::int32_t core_size
             }
             ++w->length;
             break;
-        case STMT_ORG:
-            w->start = slot->a_value;
-            break;
+        case STMT_ORG: w->start = slot->a_value; break;
         case STMT_PIN:
             w->has_pin = 1;
             w->pin = slot->a_value;
             break;
-        case STMT_END:
-            ended = true;
-            break;
-        default:
-            break;
+        case STMT_END: ended = true; break;
+        default: break;
         }
     }
     // A stream that failed part-way is not a shorter warrior.

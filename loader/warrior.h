@@ -15,11 +15,11 @@ constexpr std::uint32_t MAX_WARRIOR_LENGTH = 100;  // instructions one warrior m
 
 struct warrior {
     std::array<instruction, MAX_WARRIOR_LENGTH> code;  // slots from `length` on are not the warrior's
-    std::uint32_t length;   // instructions loaded, 0 .. MAX_WARRIOR_LENGTH
-    std::uint32_t start;    // index of the first instruction to execute, below length
-    std::uint32_t has_pin;  // 1 when a PIN statement was read, else 0
-    std::uint64_t pin;      // the PIN; only the low 16 bits can be non-zero
-    std::int32_t number;    // set by the caller; shown in the too-many-instructions message
+    std::uint32_t length;                              // instructions loaded, 0 .. MAX_WARRIOR_LENGTH
+    std::uint32_t start;                               // index of the first instruction to execute, below length
+    std::uint32_t has_pin;                             // 1 when a PIN statement was read, else 0
+    std::uint64_t pin;                                 // the PIN; only the low 16 bits can be non-zero
+    std::int32_t number;                               // set by the caller; shown in the too-many-instructions message
 };
 
 // Loads the warrior from `stream` up to its end or an END statement, each whole line through

@@ -14,8 +14,7 @@ namespace redtrace {
 
 mapped_file::mapped_file(mapped_file&& other) noexcept
     : address(std::exchange(other.address, nullptr)), size(std::exchange(other.size, 0))
-{
-}
+{}
 
 mapped_file& mapped_file::operator=(mapped_file&& other) noexcept
 {

@@ -21,10 +21,7 @@ struct mapped_file {
     mapped_file& operator=(const mapped_file&) = delete;
     ~mapped_file();
 
-    std::span<const unsigned char> bytes() const
-    {
-        return {static_cast<const unsigned char*>(address), size};
-    }
+    std::span<const unsigned char> bytes() const { return {static_cast<const unsigned char*>(address), size}; }
 };
 
 // Maps the regular file at `path`; error_code::merge_read when it cannot be opened or mapped.

@@ -35,8 +35,8 @@ status gather_shard(const run_shape& shape, std::uint32_t warrior, std::size_t s
         return framed;
     }
     if (header != warrior) {
-        return trace_error(path, "the trace of warrior " + std::to_string(header) + ", not of warrior " +
-                                     std::to_string(warrior));
+        return trace_error(
+            path, "the trace of warrior " + std::to_string(header) + ", not of warrior " + std::to_string(warrior));
     }
     std::size_t k = 0;
     std::int64_t last_peer = -1;
@@ -48,7 +48,8 @@ status gather_shard(const run_shape& shape, std::uint32_t warrior, std::size_t s
             return trace_error(path, where + "warrior " + std::to_string(warrior) + " does not meet peer " +
                                          std::to_string(peer) + " in this run");
         }
-        if (shard_of_pairing(pairing_number(shape.warriors, shape.challengers, warrior, peer), shape.shard.count) != shard) {
+        if (shard_of_pairing(pairing_number(shape.warriors, shape.challengers, warrior, peer), shape.shard.count) !=
+            shard) {
             return trace_error(path, where + "the pairing with peer " + std::to_string(peer) +
                                          " is not played in shard " + std::to_string(shard));
         }

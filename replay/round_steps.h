@@ -20,13 +20,13 @@ struct cell_write {
 // One executed instruction.
 struct round_step {
     std::uint32_t cycle;
-    std::uint32_t address;       // the executed cell (warrior a's first cell is 0)
-    instruction fetched;         // the cell as it was fetched
-    std::uint32_t processes;     // the warrior's processes after its turn
-    std::uint32_t first_write;   // its writes are round_recording::writes[first_write ..]
-    std::uint8_t write_count;    // at most 3: the cells its A and B operands go through, and B's target
-    std::uint8_t side;           // 0 warrior a, 1 warrior b
-    std::uint8_t code;           // the exec_code, as a trace records it
+    std::uint32_t address;      // the executed cell (warrior a's first cell is 0)
+    instruction fetched;        // the cell as it was fetched
+    std::uint32_t processes;    // the warrior's processes after its turn
+    std::uint32_t first_write;  // its writes are round_recording::writes[first_write ..]
+    std::uint8_t write_count;   // at most 3: the cells its A and B operands go through, and B's target
+    std::uint8_t side;          // 0 warrior a, 1 warrior b
+    std::uint8_t code;          // the exec_code, as a trace records it
 };
 
 constexpr int REPLAY_TIE = -1;
@@ -36,13 +36,13 @@ struct round_recording {
     std::uint32_t core_size = 0;
     std::uint32_t round = 0;
     std::uint32_t position_b = 0;
-    std::uint32_t length[2] = {};          // the warriors' lengths: a's cells 0 .., b's position_b ..
-    std::uint32_t start_pc[2] = {};        // each warrior's first program counter
-    std::uint8_t first = 0;                // the side that moves first in every cycle
+    std::uint32_t length[2] = {};           // the warriors' lengths: a's cells 0 .., b's position_b ..
+    std::uint32_t start_pc[2] = {};         // each warrior's first program counter
+    std::uint8_t first = 0;                 // the side that moves first in every cycle
     std::vector<instruction> initial_core;  // core_size cells, both warriors placed
     std::vector<round_step> steps;          // in play order: cycle 0 first then second, cycle 1 ...
     std::vector<cell_write> writes;
-    int winner = REPLAY_TIE;       // 0 warrior a, 1 warrior b, or REPLAY_TIE
+    int winner = REPLAY_TIE;         // 0 warrior a, 1 warrior b, or REPLAY_TIE
     std::uint32_t executed[2] = {};  // instructions each executed
     std::uint32_t cycles = 0;        // cycles played, the last maybe cut short by a death
 };

@@ -47,8 +47,8 @@ std::string format_step_log(const round_recording& r, const replay_labels& label
     const std::string names[2] = {printable(labels.warriors[0].name), printable(labels.warriors[1].name)};
     std::string out;
     for (const round_step& step : r.steps) {
-        out += "cycle " + std::to_string(step.cycle) + "  [" + std::to_string(labels.warriors[step.side].index) +
-               "] " + names[step.side] + "  @" + std::to_string(step.address) + "  ";
+        out += "cycle " + std::to_string(step.cycle) + "  [" + std::to_string(labels.warriors[step.side].index) + "] " +
+               names[step.side] + "  @" + std::to_string(step.address) + "  ";
         append_load_file_instruction(out, step.fetched, r.core_size);
         for (std::uint32_t k = 0; k < step.write_count; ++k) {
             const cell_write& w = r.writes[step.first_write + k];

@@ -1,6 +1,6 @@
 // The trace analysis of one file at a time.
-#include "blockstream/block_format.h"
 #include "report/analyze.h"
+#include "blockstream/block_format.h"
 
 #include <memory>
 

@@ -19,8 +19,8 @@ namespace {
 // What the page shows, whichever record holds it.
 struct page_values {
     std::uint32_t warrior_count;
-    const std::uint64_t* histogram;     // EXEC_CODE_LIMIT counters
-    std::vector<const pair_cell*> rows; // warrior_count rows of warrior_count cells
+    const std::uint64_t* histogram;      // EXEC_CODE_LIMIT counters
+    std::vector<const pair_cell*> rows;  // warrior_count rows of warrior_count cells
     std::uint64_t instruction_count;
     std::uint32_t checksum;
     std::uint64_t physical_bytes;
@@ -189,8 +189,8 @@ void print_page(const page_values& values, std::span<const char* const> labels)
 
 void print_trace_page(const trace_run& run, std::span<const char* const> labels)
 {
-    page_values values{run.warrior_count, run.histogram.data(), {}, run.instruction_count,
-                       run.checksum,      run.physical_bytes,   run.logical_bytes};
+    page_values values{run.warrior_count,  run.histogram.data(), {}, run.instruction_count, run.checksum,
+                       run.physical_bytes, run.logical_bytes};
     values.rows.resize(run.warrior_count);
     for (std::uint32_t r = 0; r < run.warrior_count; ++r) {
         values.rows[r] = run.pair_matrix.data() + static_cast<std::size_t>(r) * run.warrior_count;
@@ -200,8 +200,12 @@ void print_trace_page(const trace_run& run, std::span<const char* const> labels)
 
 void print_report(std::span<const char* const> labels)
 {
-    page_values values{trace_tallies.warrior_count, trace_tallies.histogram.data(), {},
-                       trace_tallies.instruction_count, trace_tallies.checksum, get_physical_bytes(),
+    page_values values{trace_tallies.warrior_count,
+                       trace_tallies.histogram.data(),
+                       {},
+                       trace_tallies.instruction_count,
+                       trace_tallies.checksum,
+                       get_physical_bytes(),
                        get_logical_bytes()};
     values.rows.assign(trace_tallies.pair_matrix, trace_tallies.pair_matrix + trace_tallies.warrior_count);
     print_page(values, labels);

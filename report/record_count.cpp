@@ -84,5 +84,4 @@ long count_record(code_counts& context, std::span<const std::uint8_t> codes, pai
     return -1;
 }
 
-
 }  // namespace redtrace

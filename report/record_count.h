@@ -13,7 +13,7 @@ namespace redtrace {
 struct code_counts {
     std::array<std::uint64_t, 256> histogram{};  // per code; only 0 .. EXEC_CODE_LIMIT - 1 are filled
     std::uint64_t instruction_count = 0;
-    std::uint32_t checksum = 0;                  // sum of the codes, modulo 2^32
+    std::uint32_t checksum = 0;  // sum of the codes, modulo 2^32
 };
 
 // Counts `codes` (at most MAX_RECORD_LENGTH) into `counts`, and its DJN.F and MOV.I into

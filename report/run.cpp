@@ -1,6 +1,6 @@
 // The trace-report command: the run over every trace file as a value, then the page.
-#include "blockstream/block_format.h"
 #include "report/run.h"
+#include "blockstream/block_format.h"
 
 #include <zlib.h>
 
@@ -14,8 +14,8 @@
 #include "common/terminal_text.h"
 #include "report/html_report.h"
 #include "report/tallies.h"
-#include "tracefile/trace_format.h"
 #include "report/trace_run.h"
+#include "tracefile/trace_format.h"
 
 namespace redtrace {
 
@@ -57,8 +57,7 @@ void print_trace_failure(const trace_read_error& failure, const char* path)
     }
     const trace_status status = trace_status_of(failure.code);
     switch (status) {
-    case TRACE_OK:
-        break;
+    case TRACE_OK: break;
     case TRACE_CANNOT_OPEN:
         // The path as given, unless it holds what a terminal would act on.
         std::printf("%s: x3\n", without_terminal_controls(path).c_str());
@@ -66,12 +65,8 @@ void print_trace_failure(const trace_read_error& failure, const char* path)
     case TRACE_BAD_CODE:
         std::printf("%i = %i x7", static_cast<int>(failure.first), static_cast<int>(failure.second));
         break;
-    case TRACE_LENGTH_MISMATCH:
-        std::printf("read: %u != %u: x11", failure.first, failure.second);
-        break;
-    default:
-        std::printf("x%d", static_cast<int>(status));
-        break;
+    case TRACE_LENGTH_MISMATCH: std::printf("read: %u != %u: x11", failure.first, failure.second); break;
+    default: std::printf("x%d", static_cast<int>(status)); break;
     }
 }
 

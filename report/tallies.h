@@ -14,11 +14,11 @@ struct pair_cell {
 };
 
 struct tallies {
-    std::uint32_t warrior_count;                         // n, the number of trace files
-    std::array<std::uint64_t, EXEC_CODE_LIMIT> histogram; // one counter per execution code
-    pair_cell** pair_matrix;                              // n rows of n cells, [warrior][peer]
-    std::uint64_t instruction_count;                      // execution codes counted
-    std::uint32_t checksum;                               // sum of the codes, modulo 2^32
+    std::uint32_t warrior_count;                           // n, the number of trace files
+    std::array<std::uint64_t, EXEC_CODE_LIMIT> histogram;  // one counter per execution code
+    pair_cell** pair_matrix;                               // n rows of n cells, [warrior][peer]
+    std::uint64_t instruction_count;                       // execution codes counted
+    std::uint32_t checksum;                                // sum of the codes, modulo 2^32
 };
 
 extern tallies trace_tallies;

@@ -95,7 +95,8 @@ status run_trace_files(std::span<const char* const> paths, trace_run& run)
     std::size_t n = paths.size();
     if (n > std::numeric_limits<std::uint32_t>::max() ||
         (n > 0 && n > std::numeric_limits<std::size_t>::max() / sizeof(pair_cell) / n)) {
-        return status_error(error_code::out_of_memory, "cannot allocate the pair matrix for " + std::to_string(n) + " warriors");
+        return status_error(error_code::out_of_memory,
+                            "cannot allocate the pair matrix for " + std::to_string(n) + " warriors");
     }
     run.warrior_count = static_cast<std::uint32_t>(n);
     std::vector<pair_cell*> rows;
@@ -105,7 +106,8 @@ status run_trace_files(std::span<const char* const> paths, trace_run& run)
         run.files.assign(n, trace_file_summary{0, 0});
     } catch (const std::bad_alloc&) {
         run = trace_run{};
-        return status_error(error_code::out_of_memory, "cannot allocate the pair matrix for " + std::to_string(n) + " warriors");
+        return status_error(error_code::out_of_memory,
+                            "cannot allocate the pair matrix for " + std::to_string(n) + " warriors");
     }
     for (std::size_t r = 0; r < n; ++r) {
         rows[r] = run.pair_matrix.data() + r * n;

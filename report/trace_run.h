@@ -19,8 +19,8 @@ namespace redtrace {
 
 // What one file argument held.
 struct trace_file_summary {
-    std::uint32_t warrior_index;       // from the file's header
-    std::uint64_t instruction_count;   // execution codes in all its records
+    std::uint32_t warrior_index;      // from the file's header
+    std::uint64_t instruction_count;  // execution codes in all its records
 };
 
 // The first failing file in argument order: its position and what is wrong with it, as the
@@ -35,11 +35,11 @@ struct trace_run {
     std::array<std::uint64_t, EXEC_CODE_LIMIT> histogram{};  // one counter per execution code
     std::vector<pair_cell> pair_matrix;                      // n * n cells, [warrior * n + peer]
     std::uint64_t instruction_count = 0;
-    std::uint32_t checksum = 0;                              // sum of the codes modulo 2^32
-    std::uint64_t physical_bytes = 0;                        // compressed block bytes read
-    std::uint64_t logical_bytes = 0;                         // uncompressed block bytes read
-    std::vector<trace_file_summary> files;                   // one per argument, in order
-    std::optional<trace_failure> failure;                    // set when a file failed
+    std::uint32_t checksum = 0;             // sum of the codes modulo 2^32
+    std::uint64_t physical_bytes = 0;       // compressed block bytes read
+    std::uint64_t logical_bytes = 0;        // uncompressed block bytes read
+    std::vector<trace_file_summary> files;  // one per argument, in order
+    std::optional<trace_failure> failure;   // set when a file failed
 };
 
 // Reads and checks every file exactly as trace-report does (all cores, the same checks, the

@@ -1,4 +1,5 @@
-// The rounds log's format (trace-battle --rounds-log): one CSV line per round, pairing after pairing in play order; its line writer and its reader.
+// The rounds log's format (trace-battle --rounds-log): one CSV line per round, pairing after pairing in play order; its
+// line writer and its reader.
 #pragma once
 
 #include <cstdint>
@@ -12,8 +13,7 @@
 namespace redtrace {
 
 // The header line, ending in a line feed.
-inline constexpr std::string_view ROUNDS_LOG_HEADER =
-    "pairing,round,a,b,position,first,winner,executed_a,executed_b\n";
+inline constexpr std::string_view ROUNDS_LOG_HEADER = "pairing,round,a,b,position,first,winner,executed_a,executed_b\n";
 
 // Appends one line per round of pairing number `pairing` to `out`.
 void format_round_lines(std::uint64_t pairing, const pairing_result& r, std::span<const round_record> rounds,

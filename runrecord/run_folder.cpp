@@ -73,10 +73,10 @@ status read_run_folder(const std::string& folder, run_folder& out, folder_traces
     for (std::size_t w = 0; w < out.record.warriors.size(); ++w) {
         const auto [at, added] = owners.emplace(out.record.warriors[w].trace, w);
         if (!added) {
-            return status_error(error_code::run_record_bad,
-                                out.record_path + ": warriors[" + std::to_string(w) + "].trace: " +
-                                    std::string(at->first) + " is the trace of warriors[" +
-                                    std::to_string(at->second) + "] too");
+            return status_error(error_code::run_record_bad, out.record_path + ": warriors[" + std::to_string(w) +
+                                                                "].trace: " + std::string(at->first) +
+                                                                " is the trace of warriors[" +
+                                                                std::to_string(at->second) + "] too");
         }
     }
     out.trace_paths.reserve(out.record.warriors.size());

@@ -1,4 +1,5 @@
-// A run's folder (trace-battle --out, trace-merge OUT): its record and the traces it names, each a regular file inside it; the one reader every command uses.
+// A run's folder (trace-battle --out, trace-merge OUT): its record and the traces it names, each a regular file inside
+// it; the one reader every command uses.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +17,7 @@ namespace redtrace {
 inline constexpr std::uint64_t RUN_RECORD_MAX_BYTES = std::uint64_t{64} << 20;
 
 struct run_folder {
-    std::string record_path;               // FOLDER/battle.json
+    std::string record_path;  // FOLDER/battle.json
     run_record record;
     std::vector<std::string> trace_paths;  // by warrior index: FOLDER/TRACE
 };

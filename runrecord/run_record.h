@@ -9,8 +9,8 @@
 
 #include "common/battle_parameters.h"
 #include "common/run_shape.h"
-#include "common/warrior_profile.h"
 #include "common/status.h"
+#include "common/warrior_profile.h"
 
 namespace redtrace {
 
@@ -19,25 +19,25 @@ inline constexpr char RUN_RECORD_NAME[] = "battle.json";
 
 // One instruction of a warrior as loaded, for a report that needs nothing but the record.
 struct run_instruction {
-    std::string text;          // its load-file line as warrior-asm writes it, e.g. "MOV.I $0, $1"
-    bool has_source = false;   // the warrior came from source
-    std::uint32_t line = 0;    // the 1-based number of the source line it came from
-    std::string source;        // that line as written
+    std::string text;         // its load-file line as warrior-asm writes it, e.g. "MOV.I $0, $1"
+    bool has_source = false;  // the warrior came from source
+    std::uint32_t line = 0;   // the 1-based number of the source line it came from
+    std::string source;       // that line as written
 };
 
 struct run_warrior {
-    std::string file;    // as given on the command line
-    std::string name;    // its ;name, else its file stem
+    std::string file;  // as given on the command line
+    std::string name;  // its ;name, else its file stem
     bool has_author = false;
-    std::string author;  // its ;author
-    warrior_totals totals;  // over the run's pairings
-    std::string trace;   // the trace file's name in the folder (battle.json only)
-    std::string sha256;  // of the warrior file's bytes, lower-case hex (battle.json only)
-    bool has_listing = false;             // `start` and `listing` (battle.json; --json with --profile)
-    std::uint32_t start = 0;              // index of its first instruction to execute
-    std::vector<run_instruction> listing; // its instructions in order
-    bool has_profile = false;             // `profile` (battle.json; --json with --profile)
-    warrior_profile profile;              // where it executed, all rounds
+    std::string author;                    // its ;author
+    warrior_totals totals;                 // over the run's pairings
+    std::string trace;                     // the trace file's name in the folder (battle.json only)
+    std::string sha256;                    // of the warrior file's bytes, lower-case hex (battle.json only)
+    bool has_listing = false;              // `start` and `listing` (battle.json; --json with --profile)
+    std::uint32_t start = 0;               // index of its first instruction to execute
+    std::vector<run_instruction> listing;  // its instructions in order
+    bool has_profile = false;              // `profile` (battle.json; --json with --profile)
+    warrior_profile profile;               // where it executed, all rounds
 };
 
 struct run_pairing {
@@ -49,18 +49,18 @@ struct run_pairing {
 };
 
 struct run_record {
-    bool has_files = false;    // battle.json: `run`, and each warrior's `trace` and `sha256`
-    std::string run;           // the run's identifier (lower-case hex SHA-256)
-    battle_parameters parameters;  // `warriors` is not read; `pspace_size` as played
-    bool load_file = false;        // warriors are load files, not source
-    std::uint32_t challengers = 0; // benchmark mode: warriors 0 .. challengers - 1 are the challengers
+    bool has_files = false;         // battle.json: `run`, and each warrior's `trace` and `sha256`
+    std::string run;                // the run's identifier (lower-case hex SHA-256)
+    battle_parameters parameters;   // `warriors` is not read; `pspace_size` as played
+    bool load_file = false;         // warriors are load files, not source
+    std::uint32_t challengers = 0;  // benchmark mode: warriors 0 .. challengers - 1 are the challengers
     bool has_out = false;
-    std::string out;           // the --out folder as given
+    std::string out;  // the --out folder as given
     bool has_shard = false;
     run_shard shard;
-    std::vector<run_warrior> warriors;   // by index
-    std::vector<run_pairing> pairings;   // in play order
-    std::uint64_t executed = 0;          // instructions executed in all rounds
+    std::vector<run_warrior> warriors;  // by index
+    std::vector<run_pairing> pairings;  // in play order
+    std::uint64_t executed = 0;         // instructions executed in all rounds
 };
 
 // The shape of the recorded run: its warriors, challengers, rounds and shard (a record without
@@ -77,8 +77,8 @@ std::string format_run_record(const run_record& record);
 // Reads a record from JSON text of the form format_run_record writes (members in any order,
 // unknown members ignored). Checks the structure and the values' ranges and that the pairings
 // name warriors of the record; a warrior's `listing` and `profile` are optional, `start` below
-// the listing's length, `own` as long as the listing when both are there; fails with error_code::run_record_bad, the message saying what
-// and where ("line 1 column 80: ..." or "warriors[2].sha256: not a SHA-256"). `out` is left
+// the listing's length, `own` as long as the listing when both are there; fails with error_code::run_record_bad, the
+// message saying what and where ("line 1 column 80: ..." or "warriors[2].sha256: not a SHA-256"). `out` is left
 // unspecified on failure.
 status parse_run_record(std::string_view text, run_record& out);
 

@@ -30,8 +30,8 @@ struct record_check {
     }
 };
 
-const json_value* need(record_check& check, const json_value& object, const std::string& where,
-                       std::string_view name, json_kind kind, const char* kind_name)
+const json_value* need(record_check& check, const json_value& object, const std::string& where, std::string_view name,
+                       json_kind kind, const char* kind_name)
 {
     const json_value* member = json_member(object, name);
     std::string path = where.empty() ? std::string(name) : where + "." + std::string(name);
@@ -56,8 +56,7 @@ bool need_integer(record_check& check, const json_value& object, const std::stri
         return false;
     }
     if (!json_unsigned(*member, value) || value > largest) {
-        return check.fail(where + "." + std::string(name),
-                          "not a whole number from 0 to " + std::to_string(largest));
+        return check.fail(where + "." + std::string(name), "not a whole number from 0 to " + std::to_string(largest));
     }
     out = static_cast<T>(value);
     return true;
@@ -185,15 +184,14 @@ bool read_listing_and_profile(record_check& check, const json_value& item, const
     w.profile.own.resize(own->items.size());
     for (std::size_t i = 0; i < own->items.size(); ++i) {
         if (own->items[i].kind != json_kind::number || !json_unsigned(own->items[i], w.profile.own[i])) {
-            return check.fail(at + ".own[" + std::to_string(i) + "]", "not a whole number from 0 to " +
-                                                                           std::to_string(LARGEST_COUNT));
+            return check.fail(at + ".own[" + std::to_string(i) + "]",
+                              "not a whole number from 0 to " + std::to_string(LARGEST_COUNT));
         }
     }
     return need_integer(check, *profile, at, "elsewhere", LARGEST_COUNT, w.profile.elsewhere);
 }
 
-bool read_warrior(record_check& check, const json_value& item, const std::string& where, bool has_files,
-                  run_warrior& w)
+bool read_warrior(record_check& check, const json_value& item, const std::string& where, bool has_files, run_warrior& w)
 {
     if (item.kind != json_kind::object) {
         return check.fail(where, "not an object");
@@ -367,8 +365,8 @@ status read_run_record(const std::string& path, run_record& out)
     } else if (!S_ISREG(st.st_mode)) {
         result = unreadable("not a regular file");
     } else if (static_cast<std::uint64_t>(st.st_size) > RUN_RECORD_MAX_BYTES) {
-        result = unreadable("larger than " + std::to_string(RUN_RECORD_MAX_BYTES >> 20) +
-                            " MiB, the largest record read");
+        result =
+            unreadable("larger than " + std::to_string(RUN_RECORD_MAX_BYTES >> 20) + " MiB, the largest record read");
     }
     char buffer[1 << 16];
     while (result.ok()) {

@@ -9,8 +9,8 @@
 
 namespace redtrace {
 
-constexpr unsigned COLOR_CLASSES = 24;             // steps of the palette
-constexpr std::string_view ZERO_COLOR = "#ffffff"; // a cell that counted nothing
+constexpr unsigned COLOR_CLASSES = 24;              // steps of the palette
+constexpr std::string_view ZERO_COLOR = "#ffffff";  // a cell that counted nothing
 
 // The class of a non-zero `value` when `high` is the largest count: 0 for 1, COLOR_CLASSES - 1
 // for `high`, logarithmic between.

@@ -15,9 +15,9 @@ namespace redtrace {
 
 namespace {
 
-constexpr double LABEL_SPACE = 150.0;        // room for row labels (left) and column labels (top)
-constexpr std::size_t LABEL_CHARACTERS = 22; // longest label shown whole in the picture
-constexpr double LEGEND_HEIGHT = 64.0;       // below the cells
+constexpr double LABEL_SPACE = 150.0;         // room for row labels (left) and column labels (top)
+constexpr std::size_t LABEL_CHARACTERS = 22;  // longest label shown whole in the picture
+constexpr double LEGEND_HEIGHT = 64.0;        // below the cells
 
 // The label of grid row (or column) `g`: its warrior's, or the first and last of its bin.
 std::string grid_label(const std::vector<warrior_row>& rows, const heat_map_grid& grid, std::size_t g)
@@ -142,7 +142,8 @@ heat_map_grid make_heat_map_grid(std::size_t warriors)
     grid.bin = warriors <= HEAT_MAP_MAX_SIDE ? 1 : (warriors + HEAT_MAP_MAX_SIDE - 1) / HEAT_MAP_MAX_SIDE;
     grid.side = (warriors + grid.bin - 1) / grid.bin;
     grid.cell = grid.side == 0 ? HEAT_MAP_MAX_CELL
-                               : std::min(HEAT_MAP_MAX_CELL, std::max(1.0, std::floor(HEAT_MAP_AREA / static_cast<double>(grid.side))));
+                               : std::min(HEAT_MAP_MAX_CELL,
+                                          std::max(1.0, std::floor(HEAT_MAP_AREA / static_cast<double>(grid.side))));
     grid.label_step = static_cast<std::size_t>(std::ceil(LABEL_PITCH / grid.cell));
     return grid;
 }

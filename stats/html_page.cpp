@@ -59,8 +59,9 @@ void put_totals(text_out& out, const trace_run& run, const std::vector<warrior_r
 void write_html_page(text_out& out, const trace_run& run, const std::vector<warrior_row>& rows,
                      const run_record* record)
 {
-    text_put(out, "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-                  "<title>Trace statistics</title>\n<style>\n");
+    text_put(out,
+             "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+             "<title>Trace statistics</title>\n<style>\n");
     text_put(out, STYLE);
     put_color_classes(out);
     if (record != nullptr) {
@@ -72,8 +73,9 @@ void write_html_page(text_out& out, const trace_run& run, const std::vector<warr
         write_results_html(out, *record);
     }
     put_totals(out, run, rows);
-    text_put(out, "<h2>Pair matrix</h2>\n<p>Row: the warrior that executed; column: the peer its "
-                  "records were tagged with. Hover over a cell for its exact counts.</p>\n");
+    text_put(out,
+             "<h2>Pair matrix</h2>\n<p>Row: the warrior that executed; column: the peer its "
+             "records were tagged with. Hover over a cell for its exact counts.</p>\n");
     text_put(out, "<div class=\"maps\">\n");
     write_heat_map(out, run, rows, &pair_cell::djn_f, "DJN.F per warrior and peer", "heat-djn-f");
     write_heat_map(out, run, rows, &pair_cell::mov_i, "MOV.I per warrior and peer", "heat-mov-i");

@@ -86,7 +86,8 @@ void write_listings_text(text_out& out, const run_record& record)
             rows.push_back({(i == w.start ? ">" : "") + std::to_string(i), std::to_string(w.profile.own[i]),
                             share_text(w.profile.own[i], all), printable(line.text), source});
         }
-        rows.push_back({"elsewhere", std::to_string(w.profile.elsewhere), share_text(w.profile.elsewhere, all), "", ""});
+        rows.push_back(
+            {"elsewhere", std::to_string(w.profile.elsewhere), share_text(w.profile.elsewhere, all), "", ""});
         std::size_t widths[5] = {};
         for (const auto& row : rows) {
             for (std::size_t c = 0; c < 5; ++c) {
@@ -116,9 +117,10 @@ void write_listings_text(text_out& out, const run_record& record)
 
 void write_listings_html(text_out& out, const run_record& record)
 {
-    text_put(out, "<h2>Where the warriors spend their cycles</h2>\n<p>Each warrior's instructions as loaded "
-                  "(the start in bold), the instructions it executed at each of them in all its rounds "
-                  "(whatever lay there by then) and their share of all it executed.</p>\n");
+    text_put(out,
+             "<h2>Where the warriors spend their cycles</h2>\n<p>Each warrior's instructions as loaded "
+             "(the start in bold), the instructions it executed at each of them in all its rounds "
+             "(whatever lay there by then) and their share of all it executed.</p>\n");
     for (std::size_t k = 0; k < record.warriors.size(); ++k) {
         const run_warrior& w = record.warriors[k];
         text_put(out, "<h3>");
@@ -131,8 +133,9 @@ void write_listings_html(text_out& out, const run_record& record)
         const std::uint64_t all = executed_by(w);
         text_put(out, "<table class=\"listing\" id=\"listing-");
         text_put_decimal(out, k);
-        text_put(out, "\">\n<tr><th>offset</th><th>executed</th><th>share</th><th></th><th>instruction</th>"
-                      "<th>line</th><th>source</th></tr>\n");
+        text_put(out,
+                 "\">\n<tr><th>offset</th><th>executed</th><th>share</th><th></th><th>instruction</th>"
+                 "<th>line</th><th>source</th></tr>\n");
         auto put_row = [&](std::string_view klass, std::string_view offset, std::uint64_t count,
                            const run_instruction* line) {
             text_put(out, "<tr");

@@ -27,9 +27,9 @@ const std::string_view RESULTS_STYLE =
 
 namespace {
 
-constexpr double LABEL_SPACE = 170.0;          // room for row labels (left) and column labels (top)
-constexpr std::size_t LABEL_CHARACTERS = 24;   // longest name shown whole in the picture
-constexpr double VALUE_CELL = 30.0;            // cells at least this large show their percentage
+constexpr double LABEL_SPACE = 170.0;         // room for row labels (left) and column labels (top)
+constexpr std::size_t LABEL_CHARACTERS = 24;  // longest name shown whole in the picture
+constexpr double VALUE_CELL = 30.0;           // cells at least this large show their percentage
 
 void put_cell_text(text_out& out, std::string_view text)
 {
@@ -57,8 +57,9 @@ void put_percent(text_out& out, std::optional<double> percent)
 
 void put_table(text_out& out, const run_record& record, const run_results& results)
 {
-    text_put(out, "<table class=\"results\" id=\"results\">\n<tr><th>rank</th><th>warrior</th><th>author</th>"
-                  "<th>wins</th><th>losses</th><th>ties</th><th>score</th><th>rounds</th><th>% of max</th></tr>\n");
+    text_put(out,
+             "<table class=\"results\" id=\"results\">\n<tr><th>rank</th><th>warrior</th><th>author</th>"
+             "<th>wins</th><th>losses</th><th>ties</th><th>score</th><th>rounds</th><th>% of max</th></tr>\n");
     for (std::uint32_t w : results.ranked) {
         const run_warrior& warrior = record.warriors[w];
         text_put(out, "<tr>");
@@ -78,14 +79,11 @@ void put_table(text_out& out, const run_record& record, const run_results& resul
 }
 
 // The name of grid row `g` (ranks first .. last of its block): "RANK. NAME", or the block's ends.
-std::string grid_name(const run_record& record, const run_results& results, const heat_map_grid& grid,
-                      std::size_t g)
+std::string grid_name(const run_record& record, const run_results& results, const heat_map_grid& grid, std::size_t g)
 {
     const std::size_t first = g * grid.bin;
     const std::size_t last = std::min(first + grid.bin, grid.warriors) - 1;
-    auto named = [&](std::size_t k) {
-        return std::to_string(k + 1) + ". " + record.warriors[results.ranked[k]].name;
-    };
+    auto named = [&](std::size_t k) { return std::to_string(k + 1) + ". " + record.warriors[results.ranked[k]].name; };
     return first == last ? named(first) : named(first) + " \xE2\x80\xA6 " + named(last);
 }
 
@@ -182,8 +180,9 @@ void put_matrix(text_out& out, const run_record& record, const run_results& resu
     const double extent = LABEL_SPACE + static_cast<double>(grid.side) * grid.cell;
     const double width = std::max(extent + 8, LABEL_SPACE + 12.0 * COLOR_CLASSES + 140);
     const double height = extent + 16 + 40;
-    text_put(out, "<figure>\n<figcaption>Score of the row against the column, as a percentage of the most it "
-                  "could score (3 \xC3\x97 their rounds)");
+    text_put(out,
+             "<figure>\n<figcaption>Score of the row against the column, as a percentage of the most it "
+             "could score (3 \xC3\x97 their rounds)");
     if (grid.bin > 1) {
         text_put(out, " (each cell sums a block of ");
         text_put_decimal(out, grid.bin);

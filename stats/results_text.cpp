@@ -91,8 +91,8 @@ void write_results_text(text_out& out, const run_record& record)
     for (std::uint32_t w : results.ranked) {
         const run_warrior& warrior = record.warriors[w];
         lines.push_back({std::to_string(results.rank[w]), names[w], std::to_string(warrior.totals.wins),
-                         std::to_string(warrior.totals.losses), std::to_string(warrior.totals.ties), std::to_string(warrior.totals.score),
-                         percent_text(warrior.totals.score, results.rounds[w])});
+                         std::to_string(warrior.totals.losses), std::to_string(warrior.totals.ties),
+                         std::to_string(warrior.totals.score), percent_text(warrior.totals.score, results.rounds[w])});
     }
     put_table(out, lines, 1);
 

@@ -7,10 +7,10 @@ status check_run_folder_traces(const run_folder& folder, const trace_run& run)
 {
     for (std::size_t w = 0; w < run.files.size() && w < folder.trace_paths.size(); ++w) {
         if (run.files[w].warrior_index != w) {
-            return status_error(error_code::run_record_bad,
-                                folder.trace_paths[w] + ": carries warrior index " +
-                                    std::to_string(run.files[w].warrior_index) + ", but " + folder.record_path +
-                                    " gives it to warrior " + std::to_string(w));
+            return status_error(error_code::run_record_bad, folder.trace_paths[w] + ": carries warrior index " +
+                                                                std::to_string(run.files[w].warrior_index) + ", but " +
+                                                                folder.record_path + " gives it to warrior " +
+                                                                std::to_string(w));
         }
     }
     return status_ok();

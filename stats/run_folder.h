@@ -1,4 +1,5 @@
-// A battle run's folder (runrecord/run_folder.h) against its traces as read: their headers checked, their rows labelled.
+// A battle run's folder (runrecord/run_folder.h) against its traces as read: their headers checked, their rows
+// labelled.
 #pragma once
 
 #include <string>

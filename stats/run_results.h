@@ -19,11 +19,11 @@ struct score_cell {
 };
 
 struct run_results {
-    std::size_t warriors = 0;                // n, as many as the record's warriors
-    std::vector<std::uint32_t> ranked;       // warrior indices, best score first, equal scores by index
-    std::vector<std::uint32_t> rank;         // by warrior index: 1 for the best; equal scores share one
-    std::vector<std::uint64_t> rounds;       // by warrior index: rounds it played in all its pairings
-    std::vector<score_cell> matrix;          // n x n, [row * n + column], the row's score against the column
+    std::size_t warriors = 0;           // n, as many as the record's warriors
+    std::vector<std::uint32_t> ranked;  // warrior indices, best score first, equal scores by index
+    std::vector<std::uint32_t> rank;    // by warrior index: 1 for the best; equal scores share one
+    std::vector<std::uint64_t> rounds;  // by warrior index: rounds it played in all its pairings
+    std::vector<score_cell> matrix;     // n x n, [row * n + column], the row's score against the column
 };
 
 // The ranks, rounds and matrix of a record (its pairings name only its warriors, as

@@ -156,8 +156,8 @@ std::optional<csv_table> csv_table_named(std::string_view name)
     return std::nullopt;
 }
 
-void write_stats_csv(text_out& out, csv_table table, const trace_run& run,
-                     const std::vector<warrior_row>& rows, const run_record* record)
+void write_stats_csv(text_out& out, csv_table table, const trace_run& run, const std::vector<warrior_row>& rows,
+                     const run_record* record)
 {
     switch (table) {
     case csv_table::pairs: write_pairs(out, run, rows); break;

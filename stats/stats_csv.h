@@ -18,8 +18,8 @@ enum class csv_table {
     opcodes,   // opcode,modifier,count: one row per executed named code, then "unnamed"
     warriors,  // warrior,djn_f,mov_i,instructions: one row per warrior index
     // Only for a run's folder (they read its record):
-    results,   // rank,warrior,author,wins,losses,ties,score,rounds,percent: one row per warrior in rank order
-    matrix,    // warrior,opponent,rounds,score,percent: one row per ordered pair that met, in index order
+    results,  // rank,warrior,author,wins,losses,ties,score,rounds,percent: one row per warrior in rank order
+    matrix,   // warrior,opponent,rounds,score,percent: one row per ordered pair that met, in index order
 };
 
 // Whether the table is made from a run's record rather than from trace files alone.
@@ -32,7 +32,7 @@ std::optional<csv_table> csv_table_named(std::string_view name);
 // "unnamed,,COUNT" when codes without a name were executed. The results and matrix tables name
 // warriors by their names and need `record` (without one they are written empty but for the
 // header); percentages have RESULT_PERCENT_DECIMALS decimals.
-void write_stats_csv(text_out& out, csv_table table, const trace_run& run,
-                     const std::vector<warrior_row>& rows, const run_record* record = nullptr);
+void write_stats_csv(text_out& out, csv_table table, const trace_run& run, const std::vector<warrior_row>& rows,
+                     const run_record* record = nullptr);
 
 }  // namespace redtrace

@@ -80,8 +80,8 @@ void put_results(text_out& out, const run_record& record)
         put_member(out, "file");
         put_string(out, warrior.file);
         const std::pair<std::string_view, std::uint64_t> counts[] = {
-            {"rank", results.rank[w]}, {"wins", warrior.totals.wins},   {"losses", warrior.totals.losses},
-            {"ties", warrior.totals.ties},    {"score", warrior.totals.score}, {"rounds", results.rounds[w]},
+            {"rank", results.rank[w]},     {"wins", warrior.totals.wins},   {"losses", warrior.totals.losses},
+            {"ties", warrior.totals.ties}, {"score", warrior.totals.score}, {"rounds", results.rounds[w]},
         };
         for (const auto& [name, value] : counts) {
             text_put(out, ", ");

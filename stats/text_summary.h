@@ -10,8 +10,8 @@
 
 namespace redtrace {
 
-constexpr std::size_t SUMMARY_TOP_COUNT = 10;       // most executed instructions listed
-constexpr std::size_t SUMMARY_LABEL_WIDTH = 40;     // longest warrior label shown whole
+constexpr std::size_t SUMMARY_TOP_COUNT = 10;    // most executed instructions listed
+constexpr std::size_t SUMMARY_LABEL_WIDTH = 40;  // longest warrior label shown whole
 
 // Totals (instructions, checksum, byte totals and their compression ratio), the
 // SUMMARY_TOP_COUNT most executed instructions with their share of all, and per warrior its

@@ -22,8 +22,8 @@ bool zlib_header(const unsigned char* data)
 
 }  // namespace
 
-status trace_record_spans(std::span<const unsigned char> bytes, const std::string& name,
-                          std::uint32_t& warrior_index, std::vector<trace_record_span>& records)
+status trace_record_spans(std::span<const unsigned char> bytes, const std::string& name, std::uint32_t& warrior_index,
+                          std::vector<trace_record_span>& records)
 {
     records.clear();
     const std::uint64_t size = bytes.size();

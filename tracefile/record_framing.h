@@ -26,7 +26,7 @@ struct trace_record_span {
 // blocks are not inflated. Fails, naming the file and the offset, on trace_header_missing,
 // trace_length_missing, trace_length_too_large, block_read_length, block_read_truncated or
 // block_read_uncompress (no zlib header).
-status trace_record_spans(std::span<const unsigned char> bytes, const std::string& name,
-                          std::uint32_t& warrior_index, std::vector<trace_record_span>& records);
+status trace_record_spans(std::span<const unsigned char> bytes, const std::string& name, std::uint32_t& warrior_index,
+                          std::vector<trace_record_span>& records);
 
 }  // namespace redtrace

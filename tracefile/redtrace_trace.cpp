@@ -85,15 +85,24 @@ int guarded(Body body)
     }
 }
 
-int null_handle() { return fail(REDTRACE_ERROR_ARGUMENT, "null handle"); }
+int null_handle()
+{
+    return fail(REDTRACE_ERROR_ARGUMENT, "null handle");
+}
 
 }  // namespace
 
 extern "C" {
 
-const char* redtrace_error_message(void) { return last_message.c_str(); }
+const char* redtrace_error_message(void)
+{
+    return last_message.c_str();
+}
 
-const char* redtrace_version(void) { return REDTRACE_VERSION; }
+const char* redtrace_version(void)
+{
+    return REDTRACE_VERSION;
+}
 
 int redtrace_writer_open(const char* path, uint32_t warrior_index, redtrace_writer** writer)
 {

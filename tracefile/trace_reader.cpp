@@ -1,6 +1,6 @@
 // Reading trace files record by record.
-#include "blockstream/block_format.h"
 #include "tracefile/trace_reader.h"
+#include "blockstream/block_format.h"
 
 #include <zlib.h>
 
@@ -57,18 +57,14 @@ std::string trace_error_message(const trace_read_error& error, std::uint32_t war
         }
         return head + "zlib: " + zError(error.zlib_status) + tail;
     }
-    std::string files = " is not below the " + text(warrior_count) + (warrior_count == 1 ? " trace file" : " trace files");
+    std::string files =
+        " is not below the " + text(warrior_count) + (warrior_count == 1 ? " trace file" : " trace files");
     switch (trace_status_of(error.code)) {
-    case TRACE_CANNOT_OPEN:
-        return "cannot open: " + reason(error.os_error) + " (x3)";
-    case TRACE_HEADER_MISSING:
-        return "no whole 4-byte warrior index (x6)";
-    case TRACE_WARRIOR_OUT_OF_RANGE:
-        return "warrior index " + text(error.value) + files + " (x8)";
-    case TRACE_READ_ERROR:
-        return "read error where a record may begin: " + reason(error.os_error) + " (x1)";
-    case TRACE_PEER_OUT_OF_RANGE:
-        return "peer index " + text(error.value) + files + " (x9)";
+    case TRACE_CANNOT_OPEN: return "cannot open: " + reason(error.os_error) + " (x3)";
+    case TRACE_HEADER_MISSING: return "no whole 4-byte warrior index (x6)";
+    case TRACE_WARRIOR_OUT_OF_RANGE: return "warrior index " + text(error.value) + files + " (x8)";
+    case TRACE_READ_ERROR: return "read error where a record may begin: " + reason(error.os_error) + " (x1)";
+    case TRACE_PEER_OUT_OF_RANGE: return "peer index " + text(error.value) + files + " (x9)";
     case TRACE_LENGTH_MISSING:
         return error.os_error != 0 ? "no whole record length: " + reason(error.os_error) + " (x5)"
                                    : std::string("the file ends before a whole record length (x5)");
@@ -78,10 +74,9 @@ std::string trace_error_message(const trace_read_error& error, std::uint32_t war
         return "record at offset " + text(error.offset) + ": its blocks hold " + text(error.first) +
                " bytes, its length says " + text(error.second) + " (x11)";
     case TRACE_BAD_CODE:
-        return "record at offset " + text(error.offset) + ": execution code " + text(error.second) +
-               " at position " + text(error.first) + " is above 150 (x7)";
-    default:
-        return "";
+        return "record at offset " + text(error.offset) + ": execution code " + text(error.second) + " at position " +
+               text(error.first) + " is above 150 (x7)";
+    default: return "";
     }
 }
 
@@ -175,8 +170,8 @@ bool trace_reader_next(trace_reader& reader, trace_record& record)
     std::uint32_t gathered = 0;
     do {
         unsigned char* dest = gathered < length ? reader.record.data() + gathered : reader.overflow.data();
-        block_result block = next_block(input, inflater,
-                                        std::span<unsigned char, BLOCK_COMPRESSED_MAX>(dest, BLOCK_COMPRESSED_MAX));
+        block_result block =
+            next_block(input, inflater, std::span<unsigned char, BLOCK_COMPRESSED_MAX>(dest, BLOCK_COMPRESSED_MAX));
         if (block.kind == BLOCK_READ_END) {
             break;
         }

@@ -15,19 +15,19 @@ namespace redtrace {
 
 // What is wrong with a trace file, and where.
 struct trace_read_error {
-    std::string file;              // the path given to trace_reader_open
+    std::string file;  // the path given to trace_reader_open
     // A trace reader's code (x1-x11, trace_status_of gives the number) or a block reader's
     // (d1-d3, block_failure_code gives the name).
     error_code code = error_code::ok;
-    int zlib_status = 0;           // d3: what zlib's uncompress() returned
-    std::uint32_t first = 0;       // x7: position in the record; x11: bytes the blocks hold
-    std::uint32_t second = 0;      // x7: the code; x11: record_length
+    int zlib_status = 0;       // d3: what zlib's uncompress() returned
+    std::uint32_t first = 0;   // x7: position in the record; x11: bytes the blocks hold
+    std::uint32_t second = 0;  // x7: the code; x11: record_length
     // Byte offset in the file where the fault lies: 0 for x3, x6 and x8; the peer_index field
     // for x1 and x9; the record_length field for x4 and x5; the first byte of the record (its
     // peer_index) for x7 and x11; the block's 8-byte length field for d1, d2 and d3.
     std::uint64_t offset = 0;
-    std::uint64_t value = 0;       // x4: record_length; x8, x9: the index; d1, d2: the block's L
-    int os_error = 0;              // x3, x1, x5: errno of the failed open or read, else 0
+    std::uint64_t value = 0;  // x4: record_length; x8, x9: the index; d1, d2: the block's L
+    int os_error = 0;         // x3, x1, x5: errno of the failed open or read, else 0
     // For a person: one line without the file name and without a newline, ending in the code
     // in parentheses (the list is in trace_error_message's comment).
     std::string message;
@@ -70,13 +70,13 @@ struct trace_reader_source_deleter {
 // readers share nothing.
 struct trace_reader {
     std::string file;
-    std::uint32_t warrior_count = 0;   // the bound of warrior_index and peer_index
-    std::uint32_t warrior_index = 0;   // from the header, after a successful open
+    std::uint32_t warrior_count = 0;  // the bound of warrior_index and peer_index
+    std::uint32_t warrior_index = 0;  // from the header, after a successful open
     // Whether trace_reader_next rejects a code of 151 or more (x7). A caller that meets every
     // code anyway may check them itself and turn this off.
     bool check_codes = true;
-    std::uint64_t physical_bytes = 0;  // compressed lengths of the blocks read since the open
-    std::uint64_t logical_bytes = 0;   // their content sizes
+    std::uint64_t physical_bytes = 0;       // compressed lengths of the blocks read since the open
+    std::uint64_t logical_bytes = 0;        // their content sizes
     std::optional<trace_read_error> error;  // set by the failing call; reading stops there
 
     std::unique_ptr<trace_reader_source, trace_reader_source_deleter> source;

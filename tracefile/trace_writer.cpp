@@ -92,8 +92,8 @@ status trace_encode_record(std::uint32_t peer_index, std::span<const std::uint8_
     }
     const std::size_t bad = first_bad_code(codes);
     if (bad != codes.size()) {
-        return status_error(error_code::trace_write_bad_code, "execution code " + std::to_string(codes[bad]) +
-                                                      " is above 150");
+        return status_error(error_code::trace_write_bad_code,
+                            "execution code " + std::to_string(codes[bad]) + " is above 150");
     }
     std::size_t start = out.size();
     out.resize(start + 2 * TRACE_FIELD_SIZE);
@@ -116,14 +116,14 @@ status trace_writer_open(trace_writer& writer, const char* path, std::uint32_t w
     writer.file = std::fopen(path, "wb");
     if (writer.file == nullptr) {
         int error = errno != 0 ? errno : EIO;
-        return status_error(error_code::trace_write_open, std::string(path) + ": cannot create: " + std::strerror(error));
+        return status_error(error_code::trace_write_open,
+                            std::string(path) + ": cannot create: " + std::strerror(error));
     }
     writer.owns_file = true;
     return write_header(writer, warrior_index);
 }
 
-status trace_writer_attach(trace_writer& writer, std::FILE* stream, const char* name,
-                           std::uint32_t warrior_index)
+status trace_writer_attach(trace_writer& writer, std::FILE* stream, const char* name, std::uint32_t warrior_index)
 {
     writer = trace_writer{};
     writer.name = name;
@@ -134,7 +134,8 @@ status trace_writer_attach(trace_writer& writer, std::FILE* stream, const char* 
 status trace_writer_begin_record(trace_writer& writer, std::uint32_t peer_index)
 {
     if (writer.file == nullptr || writer.in_record) {
-        return status_error(error_code::trace_write_state, writer.name + ": a record is already open or the writer is closed");
+        return status_error(error_code::trace_write_state,
+                            writer.name + ": a record is already open or the writer is closed");
     }
     writer.in_record = true;
     writer.peer_index = peer_index;
@@ -148,7 +149,8 @@ status trace_writer_add_codes(trace_writer& writer, std::span<const std::uint8_t
         return status_error(error_code::trace_write_state, writer.name + ": no record is open");
     }
     if (codes.size() > MAX_RECORD_LENGTH - writer.codes.size()) {
-        return status_error(error_code::trace_write_too_long, writer.name + ": a record holds at most 80000 execution codes");
+        return status_error(error_code::trace_write_too_long,
+                            writer.name + ": a record holds at most 80000 execution codes");
     }
     for (std::uint8_t code : codes) {
         if (code >= EXEC_CODE_LIMIT) {

@@ -25,8 +25,8 @@ struct trace_writer {
     std::FILE* file = nullptr;
     bool owns_file = false;
     bool in_record = false;
-    bool failed = false;                 // a write failed: every later call fails too
-    std::string name;                    // the path or stream name, for messages
+    bool failed = false;  // a write failed: every later call fails too
+    std::string name;     // the path or stream name, for messages
     std::uint32_t peer_index = 0;
     std::vector<std::uint8_t> codes;     // the open record
     std::vector<unsigned char> encoded;  // scratch for the encoded record
@@ -36,8 +36,7 @@ struct trace_writer {
 status trace_writer_open(trace_writer& writer, const char* path, std::uint32_t warrior_index);
 
 // Writes to a stream the caller opened and will close; `name` is used in messages.
-status trace_writer_attach(trace_writer& writer, std::FILE* stream, const char* name,
-                           std::uint32_t warrior_index);
+status trace_writer_attach(trace_writer& writer, std::FILE* stream, const char* name, std::uint32_t warrior_index);
 
 status trace_writer_begin_record(trace_writer& writer, std::uint32_t peer_index);
 status trace_writer_add_code(trace_writer& writer, std::uint8_t code);

@@ -37,8 +37,9 @@ int main(int argc, char** argv)
 {
     uint32_t w;
     if (argc != 2 || strcmp(argv[1], "--help") == 0) {
-        fprintf(argc == 2 ? stdout : stderr, "usage: c-producer DIRECTORY\n"
-                                             "Writes DIRECTORY/w0.trc .. w2.trc.\n");
+        fprintf(argc == 2 ? stdout : stderr,
+                "usage: c-producer DIRECTORY\n"
+                "Writes DIRECTORY/w0.trc .. w2.trc.\n");
         return argc == 2 ? 0 : 2;
     }
     for (w = 0; w < WARRIORS; ++w) {

@@ -18,10 +18,10 @@ struct battle_setup {
     battle_parameters parameters;
     const hill_preset* preset = nullptr;  // --preset, applied once the whole line is read
     given_parameters given;
-    bool pspace_given = false;  // else the P-space size follows the core size
+    bool pspace_given = false;                  // else the P-space size follows the core size
     std::vector<std::string> warrior_files;     // challengers first, then the operands
     std::vector<std::string> challenger_files;  // --challenger, in order
-    bool load_file = false;  // warriors are load files, not Redcode source
+    bool load_file = false;                     // warriors are load files, not Redcode source
 };
 
 // The setters behind the rows, on the shared part of any record.
@@ -74,28 +74,23 @@ struct battle_option_rows {
     }
 
     static constexpr option_row<Record> preset = {
-        {"--preset", 0, value_kind::text, "NAME", 0, 0, "", 0, hill_preset_option_help},
-        set_preset};
+        {"--preset", 0, value_kind::text, "NAME", 0, 0, "", 0, hill_preset_option_help}, set_preset};
     static constexpr option_row<Record> challenger = {
         {"--challenger", 0, value_kind::text, "FILE", 0, 0, "play only FILE (repeatable) against each WARRIOR"},
         add_challenger};
     static constexpr option_row<Record> rounds = {
-        {"--rounds", 0, value_kind::number, "N", 1, LARGEST_ROUNDS, "rounds per pairing ({default})",
-         DEFAULT_ROUNDS},
+        {"--rounds", 0, value_kind::number, "N", 1, LARGEST_ROUNDS, "rounds per pairing ({default})", DEFAULT_ROUNDS},
         set_rounds};
     static constexpr option_row<Record> core_size = {
         {"--core-size", 0, value_kind::number, "N", 1, LARGEST_CORE_SIZE,
-         "cells in the core, {low} .. {high} ({default})",
-         DEFAULT_CORE_SIZE},
+         "cells in the core, {low} .. {high} ({default})", DEFAULT_CORE_SIZE},
         store_parameter<&redcode_parameters::core_size, &given_parameters::core_size>};
     static constexpr option_row<Record> cycles = {
-        {"--cycles", 0, value_kind::number, "N", 1, LARGEST_CYCLES,
-         "", DEFAULT_CYCLES, battle_cycles_help},
+        {"--cycles", 0, value_kind::number, "N", 1, LARGEST_CYCLES, "", DEFAULT_CYCLES, battle_cycles_help},
         store_parameter<&redcode_parameters::cycles, &given_parameters::cycles>};
     static constexpr option_row<Record> max_processes = {
         {"--max-processes", 0, value_kind::number, "N", 1, LARGEST_PLAYED_PROCESSES,
-         "processes per warrior ({default})",
-         DEFAULT_MAX_PROCESSES},
+         "processes per warrior ({default})", DEFAULT_MAX_PROCESSES},
         store_parameter<&redcode_parameters::max_processes, &given_parameters::max_processes>};
     static constexpr option_row<Record> max_length = {
         {"--max-length", 0, value_kind::number, "N", 1, LARGEST_CORE_SIZE, "instructions per warrior ({default})",
@@ -113,9 +108,9 @@ struct battle_option_rows {
         {"--seed", 0, value_kind::number, "N", 0, INT64_MAX, "seed of the placements ({default})",
          static_cast<std::int64_t>(BATTLE_DEFAULT_SEED)},
         set_seed};
-    static constexpr option_row<Record> position = {
-        {"--position", 0, value_kind::number, "D", 0, LARGEST_CORE_SIZE, "place the second warrior at D in every round"},
-        set_position};
+    static constexpr option_row<Record> position = {{"--position", 0, value_kind::number, "D", 0, LARGEST_CORE_SIZE,
+                                                     "place the second warrior at D in every round"},
+                                                    set_position};
     static constexpr option_row<Record> load_file = {
         {"--load-file", 0, value_kind::none, "", 0, 0, "the warriors are load files, read by the loader"},
         set_load_file};

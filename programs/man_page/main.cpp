@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "common/version.h"
-#include "programs/support/man_page.h"
 #include "programs/redtrace_hill/options.h"
+#include "programs/support/man_page.h"
 #include "programs/trace_battle/options.h"
 #include "programs/trace_merge/options.h"
 #include "programs/trace_replay/options.h"

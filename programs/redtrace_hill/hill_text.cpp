@@ -40,7 +40,8 @@ std::string format_score(double score)
 
 std::string format_standings_text(const std::string& hill, const std::vector<hill_standing_row>& rows)
 {
-    std::string out = "hill " + hill + ": " + std::to_string(rows.size()) + (rows.size() == 1 ? " warrior\n" : " warriors\n");
+    std::string out =
+        "hill " + hill + ": " + std::to_string(rows.size()) + (rows.size() == 1 ? " warrior\n" : " warriors\n");
     out += "rank      id    score   age  warrior\n";
     for (const hill_standing_row& r : rows) {
         char line[96];

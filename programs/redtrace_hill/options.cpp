@@ -25,15 +25,17 @@ const command_text REDTRACE_HILL_TEXT = {
         "  standings DB HILL [--json]     the warriors on the hill, ranked\n"
         "  history DB HILL [--json]       the hill's challenges in the order played\n"
         "  backup DB FILE                 copy the database while it is in use\n",
-    .footer = "Presets (core size / cycles / max processes / max length / min distance):\n"
-              "  standard  8000 / 80000 / 8000 / 100 / 100 (the defaults)\n"
-              "  nano      80 / 800 / 80 / 5 / 5\n"
-              "  tiny      800 / 8000 / 800 / 20 / 20\n"
-              "  lp        8000 / 80000 / 8 / 200 / 200 (limited processes)\n"
-              "  large     55440 / 500000 / 10000 / 200 / 200\n",
-    .exit_status = "0 when the action was done (submit --wait: the challenge was played), 1 when it failed (an\n"
-                   "unknown hill or player, a name taken, a source above 64 KiB, a database that cannot be\n"
-                   "used, a challenge that failed with --wait), 2 after a usage error.\n",
+    .footer =
+        "Presets (core size / cycles / max processes / max length / min distance):\n"
+        "  standard  8000 / 80000 / 8000 / 100 / 100 (the defaults)\n"
+        "  nano      80 / 800 / 80 / 5 / 5\n"
+        "  tiny      800 / 8000 / 800 / 20 / 20\n"
+        "  lp        8000 / 80000 / 8 / 200 / 200 (limited processes)\n"
+        "  large     55440 / 500000 / 10000 / 200 / 200\n",
+    .exit_status =
+        "0 when the action was done (submit --wait: the challenge was played), 1 when it failed (an\n"
+        "unknown hill or player, a name taken, a source above 64 KiB, a database that cannot be\n"
+        "used, a challenge that failed with --wait), 2 after a usage error.\n",
     .help_column = 23,
 };
 
@@ -87,15 +89,17 @@ constexpr option_row<command> TABLE[] = {
 
 struct action_rule {
     std::string_view name;
-    std::size_t operands;                  // after the action, DB included
-    std::string_view operand_names;        // for the usage error
-    std::vector<std::string_view> options; // besides --help and --version
+    std::size_t operands;                   // after the action, DB included
+    std::string_view operand_names;         // for the usage error
+    std::vector<std::string_view> options;  // besides --help and --version
 };
 
 const std::vector<action_rule>& action_rules()
 {
     static const std::vector<action_rule> rules = {
-        {"create", 2, "DB HILL",
+        {"create",
+         2,
+         "DB HILL",
          {"--preset", "--rounds", "--size", "--open", "--core-size", "--cycles", "--max-processes", "--max-length",
           "--min-distance", "--pspace-size"}},
         {"player", 2, "DB NAME", {}},
@@ -126,8 +130,7 @@ command_start parse_hill_command(int argc, char** argv, hill_command& record)
     record.parameters.rounds = HILL_DEFAULT_ROUNDS;
     std::vector<matched_option> matched;
     const option_operands found = match_options(argc, argv, docs, matched);
-    const option_operands operands =
-        found.error.empty() ? parse_options<command>(argc, argv, TABLE, record) : found;
+    const option_operands operands = found.error.empty() ? parse_options<command>(argc, argv, TABLE, record) : found;
     if (!operands.error.empty()) {
         return usage_error(operands.error);
     }
@@ -140,10 +143,11 @@ command_start parse_hill_command(int argc, char** argv, hill_command& record)
     }
     record.action = operands.words.front();
     const auto& rules = action_rules();
-    const auto rule = std::find_if(rules.begin(), rules.end(), [&](const action_rule& r) { return r.name == record.action; });
+    const auto rule =
+        std::find_if(rules.begin(), rules.end(), [&](const action_rule& r) { return r.name == record.action; });
     if (rule == rules.end()) {
         return usage_error("unknown action '" + record.action +
-                                        "': the actions are create, player, submit, run, standings, history and backup");
+                           "': the actions are create, player, submit, run, standings, history and backup");
     }
     for (const matched_option& option : matched) {
         const std::string_view name = docs[option.row].name;

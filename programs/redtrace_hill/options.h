@@ -15,15 +15,15 @@ namespace redtrace {
 extern const command_text REDTRACE_HILL_TEXT;
 
 struct hill_command : battle_setup {
-    std::string action;               // create, player, submit, run, standings, history or backup
-    std::vector<std::string> words;   // the operands after the action: DB first
+    std::string action;              // create, player, submit, run, standings, history or backup
+    std::vector<std::string> words;  // the operands after the action: DB first
     std::int64_t size = HILL_DEFAULT_SIZE;
     bool open = false;
     std::string player;
     bool wait = false;
     bool once = false;
-    bool slurm = false;          // run: each challenge's pairings as a Slurm job array
-    std::uint64_t shards = 1;    // with --slurm: the array's tasks
+    bool slurm = false;        // run: each challenge's pairings as a Slurm job array
+    std::uint64_t shards = 1;  // with --slurm: the array's tasks
     bool json = false;
     unsigned threads = 1;
     bool help = false;

@@ -1,9 +1,9 @@
 // Playing a challenge's pairings as a Slurm job array of trace-battle shards.
 #include "programs/redtrace_hill/slurm_play.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 
 #include <filesystem>
 #include <fstream>
@@ -97,8 +97,8 @@ status slurm_play(const claimed_challenge& c, const slurm_setup& setup, played_c
     if (!st.ok() || played.failed || played.opponents.empty()) {
         return st;
     }
-    const std::filesystem::path dir =
-        std::filesystem::absolute(setup.work_dir) / ("challenge-" + std::to_string(c.id) + "-" + std::to_string(c.claim));
+    const std::filesystem::path dir = std::filesystem::absolute(setup.work_dir) /
+                                      ("challenge-" + std::to_string(c.id) + "-" + std::to_string(c.claim));
     std::error_code error;
     std::filesystem::remove_all(dir, error);  // what an earlier claim of the challenge left
     std::string challenger;
@@ -113,12 +113,12 @@ status slurm_play(const claimed_challenge& c, const slurm_setup& setup, played_c
     }
     const battle_parameters& p = c.hill.parameters;
     std::string command = shell_word(setup.trace_battle) + " --quiet --json --threads \"${SLURM_CPUS_PER_TASK:-1}\"" +
-                          " --shard \"$SLURM_ARRAY_TASK_ID/" + std::to_string(setup.shards) + "\"" +
-                          " --seed " + std::to_string(c.seed) + " --rounds " + std::to_string(p.rounds) +
-                          " --core-size " + std::to_string(p.core_size) + " --cycles " + std::to_string(p.cycles) +
-                          " --max-processes " + std::to_string(p.max_processes) + " --max-length " +
-                          std::to_string(p.max_length) + " --min-distance " + std::to_string(p.min_distance) +
-                          " --pspace-size " + std::to_string(p.pspace_size) + " --challenger " + shell_word(challenger);
+                          " --shard \"$SLURM_ARRAY_TASK_ID/" + std::to_string(setup.shards) + "\"" + " --seed " +
+                          std::to_string(c.seed) + " --rounds " + std::to_string(p.rounds) + " --core-size " +
+                          std::to_string(p.core_size) + " --cycles " + std::to_string(p.cycles) + " --max-processes " +
+                          std::to_string(p.max_processes) + " --max-length " + std::to_string(p.max_length) +
+                          " --min-distance " + std::to_string(p.min_distance) + " --pspace-size " +
+                          std::to_string(p.pspace_size) + " --challenger " + shell_word(challenger);
     for (const std::string& path : opponents) {
         command += " " + shell_word(path);
     }

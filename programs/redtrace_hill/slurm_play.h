@@ -10,10 +10,10 @@
 namespace redtrace {
 
 struct slurm_setup {
-    std::uint64_t shards = 1;   // array tasks
-    std::string trace_battle;   // the command each task runs
+    std::uint64_t shards = 1;  // array tasks
+    std::string trace_battle;  // the command each task runs
     std::string sbatch = "sbatch";
-    std::string work_dir;       // on storage every node shares; one folder per challenge inside
+    std::string work_dir;  // on storage every node shares; one folder per challenge inside
 };
 
 // Prepares the challenge (hill_prepare), writes the challenger and its opponents under

@@ -22,10 +22,10 @@ struct output_entry {
     std::string name;   // as the command was given it: messages use it
     std::string label;  // what it is in messages: "cannot write " LABEL NAME, e.g. "trace ", "rounds log "
     output_rules rules = output_rules::single_file;
-    output_place place;          // found by output_set_open
-    std::string temporary_path;  // replaced: FINAL.tmpXXXXXX once created
-    std::string backup_path;     // replaced: FINAL.oldXXXXXX, a previous file while committing
-    int fd = -1;                 // direct: open from output_set_open to the end
+    output_place place;                  // found by output_set_open
+    std::string temporary_path;          // replaced: FINAL.tmpXXXXXX once created
+    std::string backup_path;             // replaced: FINAL.oldXXXXXX, a previous file while committing
+    int fd = -1;                         // direct: open from output_set_open to the end
     std::vector<unsigned char> pending;  // bytes not yet written
 };
 
@@ -51,8 +51,8 @@ std::size_t output_set_add(output_set& set, const std::string& name, output_rule
                            std::string_view first = {});
 
 // Checks every entry before making anything (a folder, or for a run's file anything but a
-// regular file, at a name is refused, and so is a file that two entries would replace), then creates the temporary files and opens the direct
-// entries (a FIFO waits here for its reader). On failure nothing is left behind.
+// regular file, at a name is refused, and so is a file that two entries would replace), then creates the temporary
+// files and opens the direct entries (a FIFO waits here for its reader). On failure nothing is left behind.
 status output_set_open(output_set& set);
 
 // Appends bytes to entry k (possibly later: they may wait in memory).

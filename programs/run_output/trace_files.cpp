@@ -91,8 +91,8 @@ status add_trace_files(output_set& set, const std::string& dir, std::span<const 
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec || !std::filesystem::is_directory(dir)) {
-        return status_error(error_code::output_files, "cannot create directory " + dir +
-                                                   (ec ? ": " + ec.message() : ": not a directory"));
+        return status_error(error_code::output_files,
+                            "cannot create directory " + dir + (ec ? ": " + ec.message() : ": not a directory"));
     }
     const std::vector<std::string> names = trace_file_names(dir, warrior_files);
     if (status others = check_no_other_traces(dir, names); !others.ok()) {

@@ -41,8 +41,8 @@ int entry_usage_error(const command_text& text, std::span<const option_doc> docs
     return 2;
 }
 
-command_start entry_first_outcome(const command_text& text, std::span<const option_doc> docs,
-                                  const std::string& error, bool help, bool version)
+command_start entry_first_outcome(const command_text& text, std::span<const option_doc> docs, const std::string& error,
+                                  bool help, bool version)
 {
     constexpr auto exit = command_start::next_step::exit;
     if (!error.empty()) {

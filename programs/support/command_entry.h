@@ -39,8 +39,8 @@ std::vector<option_doc> entry_option_docs(const command_text& text);
 
 // After the options were applied: prints the usage error, the help or the version as the line
 // asks (in that order) and says whether to go on to the operands.
-command_start entry_first_outcome(const command_text& text, std::span<const option_doc> docs,
-                                  const std::string& error, bool help, bool version);
+command_start entry_first_outcome(const command_text& text, std::span<const option_doc> docs, const std::string& error,
+                                  bool help, bool version);
 
 // Prints "<program>: <message>" and the usage on standard error (text made printable there);
 // returns 2.

@@ -58,8 +58,8 @@ std::string upper(std::string_view text)
 std::string format_man_page(const command_text& text, std::span<const option_doc> docs, std::string_view version)
 {
     const std::string name = escaped(text.name);
-    std::string page = ".TH " + escaped(upper(text.name)) + " 1 \"\" \"redtrace " + escaped(version) +
-                       "\" \"User Commands\"\n";
+    std::string page =
+        ".TH " + escaped(upper(text.name)) + " 1 \"\" \"redtrace " + escaped(version) + "\" \"User Commands\"\n";
     page += ".SH NAME\n" + name + " \\- " + escaped(text.summary) + "\n";
 
     std::string_view synopsis = text.synopsis;

@@ -19,13 +19,13 @@ enum class value_kind {
 
 // What --help and the man page tell of one option, and how its value is read.
 struct option_doc {
-    std::string_view name;        // with its leading "--"
-    char short_name;              // 0 for none
+    std::string_view name;  // with its leading "--"
+    char short_name;        // 0 for none
     value_kind kind;
     std::string_view value_name;  // how the value is shown: "N", "DIR"
     std::int64_t low;             // the range of a number
     std::int64_t high;
-    std::string_view help;        // one help line; a '\n' in it starts a continuation line
+    std::string_view help;  // one help line; a '\n' in it starts a continuation line
     // The values the help line shows are written once, where they are defined: in `help`,
     // "{low}" and "{high}" stand for the range and "{default}" for `default_value`, and
     // `help_text`, when set, makes the line from a table instead of `help`.
@@ -62,16 +62,16 @@ struct option_operands {
 
 // The text around a command's options in --help and the man page.
 struct command_text {
-    std::string_view name;         // "warrior-asm"
-    std::string_view summary;      // what it does, for the man page's NAME line
-    std::string_view synopsis;     // the usage line after "usage: "
-    std::string_view description;  // --help's lines between the usage line and the options
-    std::string_view footer;       // --help's lines after the options
-    std::string_view exit_status;  // the man page's EXIT STATUS section
-    std::size_t help_column;       // where --help starts the help lines of the options
+    std::string_view name;                                // "warrior-asm"
+    std::string_view summary;                             // what it does, for the man page's NAME line
+    std::string_view synopsis;                            // the usage line after "usage: "
+    std::string_view description;                         // --help's lines between the usage line and the options
+    std::string_view footer;                              // --help's lines after the options
+    std::string_view exit_status;                         // the man page's EXIT STATUS section
+    std::size_t help_column;                              // where --help starts the help lines of the options
     std::string_view help_line = "print this help";       // what --help and the man page say of --help
     std::string_view version_line = "print the version";  // ... and of --version
-    std::string (*footer_table)() = nullptr;  // --help's lines after the footer, made from a table
+    std::string (*footer_table)() = nullptr;              // --help's lines after the footer, made from a table
 };
 
 // The usage error for a number outside its row's range or not a number at all:

@@ -2,21 +2,21 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "battle/tournament.h"
 #include "common/output.h"
-#include "programs/support/failure.h"
 #include "programs/battle_setup/load.h"
 #include "programs/run_output/interrupt_cleanup.h"
+#include "programs/run_output/output_set.h"
+#include "programs/run_output/trace_files.h"
+#include "programs/support/failure.h"
 #include "programs/trace_battle/options.h"
 #include "programs/trace_battle/results.h"
-#include "programs/run_output/output_set.h"
 #include "runrecord/rounds_log_format.h"
-#include "programs/run_output/trace_files.h"
 #include "runrecord/run_record.h"
 
 namespace {
@@ -65,8 +65,8 @@ int main(int argc, char** argv)
     std::vector<redcode_warrior> warriors(command.warrior_files.size());
     std::vector<std::string> digests;
     for (std::size_t k = 0; k < warriors.size(); ++k) {
-        status loaded = load_battle_warrior(command.warrior_files[k], command.parameters, command.load_file,
-                                            warriors[k]);
+        status loaded =
+            load_battle_warrior(command.warrior_files[k], command.parameters, command.load_file, warriors[k]);
         if (loaded.ok() && command.has_out) {
             loaded = file_sha256(command.warrior_files[k], digests.emplace_back());
         }
@@ -75,7 +75,7 @@ int main(int argc, char** argv)
         }
     }
 
-    output_set outputs;  // the traces, the record and then the rounds log, renamed in that order
+    output_set outputs;              // the traces, the record and then the rounds log, renamed in that order
     interrupt_cleanup on_interrupt;  // armed before the files exist and before any worker thread starts
     std::size_t first_trace = 0;
     std::size_t record_entry = 0;
@@ -91,7 +91,8 @@ int main(int argc, char** argv)
                                           output_rules::run_file, "");
         }
         if (opened.ok() && command.has_rounds_log) {
-            log_entry = output_set_add(outputs, command.rounds_log, output_rules::single_file, "rounds log ", ROUNDS_LOG_HEADER);
+            log_entry = output_set_add(outputs, command.rounds_log, output_rules::single_file, "rounds log ",
+                                       ROUNDS_LOG_HEADER);
         }
         if (opened.ok()) {
             opened = output_set_open(outputs);
@@ -103,8 +104,8 @@ int main(int argc, char** argv)
 
     progress_line progress;
     const auto challengers = static_cast<std::uint32_t>(command.challenger_files.size());
-    progress.pairings = shard_pairing_count(pairing_count(warriors.size(), challengers), command.shard.index,
-                                            command.shard.count);
+    progress.pairings =
+        shard_pairing_count(pairing_count(warriors.size(), challengers), command.shard.index, command.shard.count);
     progress.rounds = progress.pairings * static_cast<std::uint64_t>(command.parameters.rounds);
     const bool show_progress = !command.quiet && isatty(STDERR_FILENO) == 1;
 

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <thread>
 
-
 namespace redtrace {
 
 const command_text TRACE_BATTLE_TEXT = {
@@ -12,11 +11,13 @@ const command_text TRACE_BATTLE_TEXT = {
     .summary = "play Redcode warriors against each other and write their traces",
     .synopsis = "trace-battle [OPTIONS] WARRIOR...",
     .description = "Plays every pairing of two or more warriors (Redcode source files) and prints the scores.\n",
-    .footer = "Presets (core size / cycles / max processes / max length / min distance); options given\n"
-              "with --preset win over it, wherever they are on the line:\n",
-    .exit_status = "0 when every pairing was played and the results written, 1 when a warrior could not be\n"
-                   "read or a trace file or the results could not be written (files already under DIR stay\n"
-                   "as they were), 2 after a usage error.\n",
+    .footer =
+        "Presets (core size / cycles / max processes / max length / min distance); options given\n"
+        "with --preset win over it, wherever they are on the line:\n",
+    .exit_status =
+        "0 when every pairing was played and the results written, 1 when a warrior could not be\n"
+        "read or a trace file or the results could not be written (files already under DIR stay\n"
+        "as they were), 2 after a usage error.\n",
     .help_column = 23,
     .footer_table = hill_preset_help_table,
 };
@@ -83,8 +84,7 @@ constexpr option_row<command> TABLE[] = {
      store_number<&command::threads>},
     shared::load_file,
     {{"--json", 0, value_kind::none, "", 0, 0, "print the results as one JSON object"}, store_true<&command::json>},
-    {{"--profile", 0, value_kind::none, "", 0, 0,
-      "with --json: each warrior's listing and where it executed"},
+    {{"--profile", 0, value_kind::none, "", 0, 0, "with --json: each warrior's listing and where it executed"},
      store_true<&command::profile>},
     {{"--quiet", 0, value_kind::none, "", 0, 0, "no progress line on standard error"}, store_true<&command::quiet>},
 };

@@ -39,9 +39,8 @@ std::string format_results_table(const battle_command& command, std::span<const 
     }
     std::vector<std::size_t> order(n);
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
-        return result.totals[x].score > result.totals[y].score;
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t x, std::size_t y) { return result.totals[x].score > result.totals[y].score; });
     // The rounds each warrior played: (n - 1) x rounds in a whole run, fewer in a shard.
     std::vector<double> rounds_played(n, 0.0);
     for (const pairing_result& r : result.pairings) {
@@ -57,8 +56,8 @@ std::string format_results_table(const battle_command& command, std::span<const 
         }
         const double most = 3.0 * rounds_played[order[place]];
         double percent = most > 0 ? 100.0 * static_cast<double>(t.score) / most : 0.0;
-        out += format("%4zu %6llu %5.1f %7llu %7llu %7llu  ", rank, static_cast<unsigned long long>(t.score),
-                      percent, static_cast<unsigned long long>(t.wins), static_cast<unsigned long long>(t.losses),
+        out += format("%4zu %6llu %5.1f %7llu %7llu %7llu  ", rank, static_cast<unsigned long long>(t.score), percent,
+                      static_cast<unsigned long long>(t.wins), static_cast<unsigned long long>(t.losses),
                       static_cast<unsigned long long>(t.ties));
         out += std::to_string(order[place]) + " " + names[order[place]] + "\n";
     }
@@ -92,8 +91,8 @@ std::string format_benchmark_table(const battle_command& command, std::span<cons
             for (int k = 0; k < 4; ++k) {
                 sums[k] += line[k];
             }
-            out += format("%6.1f %7.1f %7.1f %7.1f  ", line[0], line[1], line[2], line[3]) + std::to_string(r.b) +
-                   " " + shown_name(warriors[r.b], command.warrior_files[r.b]) + "\n";
+            out += format("%6.1f %7.1f %7.1f %7.1f  ", line[0], line[1], line[2], line[3]) + std::to_string(r.b) + " " +
+                   shown_name(warriors[r.b], command.warrior_files[r.b]) + "\n";
         }
         if (opponents == 0) {
             continue;

@@ -9,10 +9,10 @@
 #include "merge/shard_traces.h"
 #include "programs/run_output/interrupt_cleanup.h"
 #include "programs/run_output/output_set.h"
-#include "runrecord/rounds_log_format.h"
 #include "programs/run_output/trace_files.h"
 #include "programs/support/failure.h"
 #include "programs/trace_merge/options.h"
+#include "runrecord/rounds_log_format.h"
 #include "runrecord/run_folder.h"
 
 namespace {
@@ -71,10 +71,9 @@ redtrace::status write_merged(const redtrace::merge_command& command, std::span<
         for (std::size_t index : by_index) {
             paths.push_back(in_folder(command.shard_dirs[index], SHARD_ROUNDS_LOG_NAME));
         }
-        written = merge_rounds_logs(shape, merged.pairings.size(), paths,
-                                    [&](std::span<const unsigned char> bytes) {
-                                        return output_set_write(outputs, entries.rounds_log, bytes);
-                                    });
+        written = merge_rounds_logs(shape, merged.pairings.size(), paths, [&](std::span<const unsigned char> bytes) {
+            return output_set_write(outputs, entries.rounds_log, bytes);
+        });
     }
     return written;
 }
@@ -128,7 +127,8 @@ int main(int argc, char** argv)
         written = add_trace_files(outputs, command.out_dir, warrior_files, entries.first_trace);
     }
     if (written.ok()) {
-        entries.record = output_set_add(outputs, in_folder(command.out_dir, RUN_RECORD_NAME), output_rules::run_file, "");
+        entries.record =
+            output_set_add(outputs, in_folder(command.out_dir, RUN_RECORD_NAME), output_rules::run_file, "");
         if (command.has_rounds_log) {
             entries.rounds_log = output_set_add(outputs, command.rounds_log, output_rules::single_file, "rounds log ",
                                                 ROUNDS_LOG_HEADER);

@@ -1,7 +1,6 @@
 // Argument parsing of trace-merge.
 #include "programs/trace_merge/options.h"
 
-
 namespace redtrace {
 
 const command_text TRACE_MERGE_TEXT = {
@@ -13,11 +12,13 @@ const command_text TRACE_MERGE_TEXT = {
         "once, in any order) and writes into OUT the trace files and battle.json that trace-battle\n"
         "--out OUT would have written for the whole run, byte for byte. Trace records are copied,\n"
         "not decompressed.\n",
-    .footer = "With --rounds-log FILE each shard's rounds log is read from SHARD_DIR/rounds.csv (give the\n"
-              "shards --rounds-log SHARD_DIR/rounds.csv); FILE gets the whole run's log.\n",
-    .exit_status = "0 when the whole run was written, 1 when the folders are not the shards of one run, each\n"
-                   "once, or a file cannot be read, is damaged or cannot be written (files already under\n"
-                   "OUT and FILE stay as they were), 2 after a usage error.\n",
+    .footer =
+        "With --rounds-log FILE each shard's rounds log is read from SHARD_DIR/rounds.csv (give the\n"
+        "shards --rounds-log SHARD_DIR/rounds.csv); FILE gets the whole run's log.\n",
+    .exit_status =
+        "0 when the whole run was written, 1 when the folders are not the shards of one run, each\n"
+        "once, or a file cannot be read, is damaged or cannot be written (files already under\n"
+        "OUT and FILE stay as they were), 2 after a usage error.\n",
     .help_column = 21,
 };
 
@@ -33,8 +34,7 @@ std::string set_rounds_log(command& record, const option_value& value)
 }
 
 constexpr option_row<command> TABLE[] = {
-    {{"--rounds-log", 0, value_kind::text, "FILE", 0, 0,
-      "merge the shards' SHARD_DIR/rounds.csv into FILE"},
+    {{"--rounds-log", 0, value_kind::text, "FILE", 0, 0, "merge the shards' SHARD_DIR/rounds.csv into FILE"},
      set_rounds_log},
 };
 

@@ -45,7 +45,8 @@ redtrace::status check_warrior_digest(const std::string& file, const std::string
     status st = file_sha256(file, digest);
     if (st.ok() && digest != recorded) {
         return status_error(error_code::run_record_bad, file + ": its SHA-256 is not the one " + dir + "/" +
-                                                            RUN_RECORD_NAME + " records: the file changed since the run");
+                                                            RUN_RECORD_NAME +
+                                                            " records: the file changed since the run");
     }
     return st;
 }
@@ -86,8 +87,8 @@ int main(int argc, char** argv)
     }
 
     round_recording recording;
-    status played = replay_round(command.parameters, warriors[0], warriors[1], command.pairing_index, command.round,
-                                 recording);
+    status played =
+        replay_round(command.parameters, warriors[0], warriors[1], command.pairing_index, command.round, recording);
     if (!played.ok()) {
         return report_failure(PROGRAM, played);
     }
@@ -105,8 +106,8 @@ int main(int argc, char** argv)
             written = output_set_open(outputs);
         }
         if (written.ok()) {
-            written = output_set_write(outputs, page,
-                                       format_replay_page(recording, labels, command.has_at ? command.at : 0));
+            written =
+                output_set_write(outputs, page, format_replay_page(recording, labels, command.has_at ? command.at : 0));
         }
         if (written.ok()) {
             written = output_set_commit(outputs);

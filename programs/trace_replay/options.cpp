@@ -16,9 +16,10 @@ const command_text TRACE_REPLAY_TEXT = {
         "turn, and prints one line per executed instruction and the outcome. The run is given as\n"
         "trace-battle's warriors and options, or as the folder DIR that trace-battle --out wrote.\n",
     .footer = "Presets are those of trace-battle (see trace-battle --help).\n",
-    .exit_status = "0 when the round was replayed and its output written, 1 when a warrior or the run's\n"
-                   "record could not be read or an output could not be written, 2 after a usage error\n"
-                   "(among them a pairing the run does not play and a round or cycle out of range).\n",
+    .exit_status =
+        "0 when the round was replayed and its output written, 1 when a warrior or the run's\n"
+        "record could not be read or an output could not be written, 2 after a usage error\n"
+        "(among them a pairing the run does not play and a round or cycle out of range).\n",
     .help_column = 23,
 };
 
@@ -77,8 +78,7 @@ constexpr option_row<command> CYCLES = {
     shared::store_parameter<&redcode_parameters::cycles, &given_parameters::cycles>};
 
 constexpr option_row<command> TABLE[] = {
-    {{"--pairing", 0, value_kind::text, "A,B", 0, 0, "the pairing of warriors A and B (the run's first)"},
-     set_pairing},
+    {{"--pairing", 0, value_kind::text, "A,B", 0, 0, "the pairing of warriors A and B (the run's first)"}, set_pairing},
     {{"--round", 0, value_kind::number, "R", 0, LARGEST_ROUNDS - 1, "the round of the pairing, from {low} ({default})"},
      store_number<&command::round>},
     {{"--json", 0, value_kind::none, "", 0, 0, "print JSON Lines: one object per executed instruction"},
@@ -183,9 +183,8 @@ std::string find_replayed_pairing(replay_command& command, const run_shape& run)
         found = pairing_in_shard(command.pairing_index, run.shard);
     }
     if (!found) {
-        std::string message =
-            "pairing " + std::to_string(command.pairing_a) + "," + std::to_string(command.pairing_b) +
-            " is not played: the run plays ";
+        std::string message = "pairing " + std::to_string(command.pairing_a) + "," + std::to_string(command.pairing_b) +
+                              " is not played: the run plays ";
         if (c != 0) {
             message += "A,B for challengers A in 0 .. " + std::to_string(c - 1) + " and opponents B in " +
                        std::to_string(c) + " .. " + std::to_string(n - 1);
@@ -193,8 +192,8 @@ std::string find_replayed_pairing(replay_command& command, const run_shape& run)
             message += "A,B for 0 <= A < B <= " + std::to_string(n - 1);
         }
         if (run.shard.count > 1) {
-            message += ", the pairings numbered p in play order with p mod " + std::to_string(run.shard.count) +
-                       " = " + std::to_string(run.shard.index);
+            message += ", the pairings numbered p in play order with p mod " + std::to_string(run.shard.count) + " = " +
+                       std::to_string(run.shard.index);
         }
         return message;
     }

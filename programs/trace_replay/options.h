@@ -24,8 +24,8 @@ struct replay_command : battle_setup {
     std::uint32_t at = 0;
     bool has_html = false;
     std::string html_file;
-    std::string run_dir;        // the DIR operand, when the run comes from its battle.json
-    bool parameters_given = false;  // any option of the battle's setup, which DIR does not take
+    std::string run_dir;              // the DIR operand, when the run comes from its battle.json
+    bool parameters_given = false;    // any option of the battle's setup, which DIR does not take
     std::uint64_t pairing_index = 0;  // the pairing's number in play order, set once it is found
 };
 

@@ -34,7 +34,8 @@ int main(int argc, char** argv)
 
     // One argument that is a folder: the run recorded there.
     std::error_code not_a_folder;
-    const bool folder_given = options.files.size() == 1 && std::filesystem::is_directory(options.files[0], not_a_folder);
+    const bool folder_given =
+        options.files.size() == 1 && std::filesystem::is_directory(options.files[0], not_a_folder);
     if (!folder_given && options.format == stats_format::csv && csv_table_needs_record(options.table)) {
         return command_usage_error(TRACE_STATS_COMMAND, "the results and matrix tables need a run's folder");
     }

@@ -7,14 +7,17 @@ const command_text TRACE_STATS_TEXT = {
     .name = "trace-stats",
     .summary = "tallies of a run's trace files as a summary, JSON, CSV or an HTML page",
     .synopsis = "trace-stats [--json | --csv TABLE | --html | --listings] [--] TRACE_FILE... | RUN_FOLDER",
-    .description = "Reads and checks the trace files as trace-report does and writes their tallies:\n"
-                   "  (default)    a short plain-text summary\n",
-    .footer = "A RUN_FOLDER (trace-battle --out) is read through its battle.json: the traces it names,\n"
-              "warriors labelled by name, and the run's results (wins, losses, ties, score, the score\n"
-              "matrix) added to every output.\n",
-    .exit_status = "0 when the tallies were written, 1 when a trace file is bad (the file, the offset and\n"
-                   "what is wrong on standard error), a run folder's battle.json is missing or bad or names\n"
-                   "a missing trace, or the output could not be written, 2 after a usage error.\n",
+    .description =
+        "Reads and checks the trace files as trace-report does and writes their tallies:\n"
+        "  (default)    a short plain-text summary\n",
+    .footer =
+        "A RUN_FOLDER (trace-battle --out) is read through its battle.json: the traces it names,\n"
+        "warriors labelled by name, and the run's results (wins, losses, ties, score, the score\n"
+        "matrix) added to every output.\n",
+    .exit_status =
+        "0 when the tallies were written, 1 when a trace file is bad (the file, the offset and\n"
+        "what is wrong on standard error), a run folder's battle.json is missing or bad or names\n"
+        "a missing trace, or the output could not be written, 2 after a usage error.\n",
     .help_column = 15,
     .help_line = "show this help",
     .version_line = "show the version",
@@ -58,10 +61,13 @@ std::string set_csv(stats_options& options, const option_value& value)
 
 constexpr option_row<stats_options> TABLE[] = {
     {{"--json", 0, value_kind::none, "", 0, 0, "one JSON document"}, set_json},
-    {{"--csv", 0, value_kind::text, "TABLE", 0, 0, "one CSV table: pairs, opcodes, warriors; results, matrix (of a run folder)"}, set_csv},
+    {{"--csv", 0, value_kind::text, "TABLE", 0, 0,
+      "one CSV table: pairs, opcodes, warriors; results, matrix (of a run folder)"},
+     set_csv},
     {{"--html", 0, value_kind::none, "", 0, 0, "one self-contained HTML page of pictures"}, set_html},
-    {{"--listings", 0, value_kind::none, "", 0, 0, "the summary of a run folder ends with each warrior's listing\n"
-                                                  "annotated with where it executed"},
+    {{"--listings", 0, value_kind::none, "", 0, 0,
+      "the summary of a run folder ends with each warrior's listing\n"
+      "annotated with where it executed"},
      store_true<&stats_options::listings>},
 };
 

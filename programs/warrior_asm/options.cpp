@@ -10,12 +10,14 @@ const command_text WARRIOR_ASM_TEXT = {
     .name = "warrior-asm",
     .summary = "assemble a Redcode source file into a load file",
     .synopsis = "warrior-asm [OPTION]... FILE",
-    .description = "Assembles the Redcode source FILE (\"-\" for standard input) and prints the warrior in\n"
-                   "load-file form. The options set what the source reads as CORESIZE, MAXPROCESSES, ...;\n"
-                   "-D gives a name of the source a value, as NAME EQU VALUE would.\n",
+    .description =
+        "Assembles the Redcode source FILE (\"-\" for standard input) and prints the warrior in\n"
+        "load-file form. The options set what the source reads as CORESIZE, MAXPROCESSES, ...;\n"
+        "-D gives a name of the source a value, as NAME EQU VALUE would.\n",
     .footer = "Exit status: 0 assembled, 1 assembly errors (on standard error), 2 usage error.\n",
-    .exit_status = "0 when the warrior assembled, 1 after assembly errors (printed on standard error, one per\n"
-                   "line, as FILE:LINE: message), 2 after a usage error.\n",
+    .exit_status =
+        "0 when the warrior assembled, 1 after assembly errors (printed on standard error, one per\n"
+        "line, as FILE:LINE: message), 2 after a usage error.\n",
     .help_column = 27,
     .help_line = "print this help and exit",
     .version_line = "print the version and exit",
@@ -60,8 +62,7 @@ constexpr option_row<options> TABLE[] = {
       "cells in the core, {low} to {high} (default {default})", DEFAULT_CORE_SIZE},
      store_given<&parameters::core_size, &given_parameters::core_size>},
     {{"--max-processes", 0, value_kind::number, "N", 1, ANY,
-      "processes per warrior, at least {low} (default {default})",
-      DEFAULT_MAX_PROCESSES},
+      "processes per warrior, at least {low} (default {default})", DEFAULT_MAX_PROCESSES},
      store_given<&parameters::max_processes, &given_parameters::max_processes>},
     {{"--cycles", 0, value_kind::number, "N", 1, LARGEST_CYCLES,
       "cycles before a tie, {low} to {high} (default {default})", DEFAULT_CYCLES},

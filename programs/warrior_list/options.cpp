@@ -10,14 +10,17 @@ namespace redtrace {
 const command_text WARRIOR_LIST_TEXT = {
     .name = "warrior-list",
     .summary = "list a Redcode warrior as it lies in core",
-    .synopsis = "warrior-list [--preset NAME] [--core-size N] [--number N] [--from A] [--to B] "
-                "[--source [-D NAME=VALUE]...] FILE",
-    .description = "Loads the warrior in the Redcode load file FILE (\"-\" for standard input), places it at\n"
-                   "address 0 of a core of N cells and lists addresses A up to but not including B.\n",
+    .synopsis =
+        "warrior-list [--preset NAME] [--core-size N] [--number N] [--from A] [--to B] "
+        "[--source [-D NAME=VALUE]...] FILE",
+    .description =
+        "Loads the warrior in the Redcode load file FILE (\"-\" for standard input), places it at\n"
+        "address 0 of a core of N cells and lists addresses A up to but not including B.\n",
     .footer = "",
-    .exit_status = "0 when the warrior was listed, 1 when it could not be loaded or assembled (the\n"
-                   "loader's or the assembler's message on standard error) or the listing could not be\n"
-                   "written, 2 after a usage error.\n",
+    .exit_status =
+        "0 when the warrior was listed, 1 when it could not be loaded or assembled (the\n"
+        "loader's or the assembler's message on standard error) or the listing could not be\n"
+        "written, 2 after a usage error.\n",
     .help_column = 27,
     .help_line = "print this help and exit",
     .version_line = "print the version and exit",
@@ -55,8 +58,7 @@ std::string set_to(options& record, const option_value& value)
 }
 
 constexpr option_row<options> TABLE[] = {
-    {{"--preset", 0, value_kind::text, "NAME", 0, 0,
-      "the parameters of a hill: standard, nano, tiny, lp or large"},
+    {{"--preset", 0, value_kind::text, "NAME", 0, 0, "the parameters of a hill: standard, nano, tiny, lp or large"},
      set_preset},
     {{"--core-size", 0, value_kind::number, "N", 1, LARGEST_CORE_SIZE,
       "cells in the core, {low} to {high} (default {default})", DEFAULT_CORE_SIZE},
@@ -65,8 +67,7 @@ constexpr option_row<options> TABLE[] = {
       "the warrior's number in the too-many-instructions message (default {default})", warrior_list_options{}.number},
      store_number<&options::number>},
     {{"--from", 0, value_kind::number, "A", INT32_LOW, INT32_HIGH,
-      "first address listed, may be negative (default {default})",
-      warrior_list_options{}.from},
+      "first address listed, may be negative (default {default})", warrior_list_options{}.from},
      store_number<&options::from>},
     {{"--to", 0, value_kind::number, "B", INT32_LOW, INT32_HIGH,
       "address after the last one listed (default: the warrior's length)"},

@@ -19,11 +19,11 @@ struct warrior_list_options {
     std::int64_t from = 0;
     std::int64_t to = 0;
     bool has_to = false;
-    bool source = false;  // FILE is Redcode source for the assembler, not a load file
+    bool source = false;                         // FILE is Redcode source for the assembler, not a load file
     const hill_preset* preset = nullptr;         // --preset
     bool core_size_given = false;                // else a preset sets it
     std::vector<constant_definition> constants;  // -D NAME=VALUE, with --source only
-    redcode_parameters parameters;  // what a source reads: the preset's, with core_size
+    redcode_parameters parameters;               // what a source reads: the preset's, with core_size
     const char* path = nullptr;
 };
 

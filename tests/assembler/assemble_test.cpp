@@ -20,7 +20,10 @@ struct source_case {
     redcode_parameters parameters = {};
 };
 
-void PrintTo(const source_case& c, std::ostream* os) { *os << c.fault; }
+void PrintTo(const source_case& c, std::ostream* os)
+{
+    *os << c.fault;
+}
 
 redcode_parameters small_core()
 {
@@ -61,16 +64,14 @@ const std::vector<source_case> SOURCE_CASES = {
      "slt #1, 2\nslt 1, #2\nslt 1, 2\nldp #1, 2\nldp 1, #2\nldp 1, 2\nstp #1, 2\nstp 1, #2\nstp 1, 2\n",
      "SLT.AB #1, $2\nSLT.B $1, #2\nSLT.B $1, $2\nLDP.AB #1, $2\nLDP.B $1, #2\nLDP.B $1, $2\n"
      "STP.AB #1, $2\nSTP.B $1, #2\nSTP.B $1, $2\n"},
-    {"default_modifier_jumps_and_spl",
-     "jmp #1, 2\njmz 1, #2\njmn #1, #2\ndjn 1, 2\nspl #1, 2\n",
+    {"default_modifier_jumps_and_spl", "jmp #1, 2\njmz 1, #2\njmn #1, #2\ndjn 1, 2\nspl #1, 2\n",
      "JMP.B #1, $2\nJMZ.B $1, #2\nJMN.B #1, #2\nDJN.B $1, $2\nSPL.B #1, $2\n"},
     {"one_operand_forms", "dat 5\ndat #-1\njmp 3\nspl @2\nmov.ab {1\n",
      "DAT.F #0, $5\nDAT.F #0, #-1\nJMP.B $3, #0\nSPL.B @2, #0\nMOV.AB {1, #0\n"},
     {"every_mode", "mov.i $1, #2\nmov.i @3, <4\nmov.i >5, *6\nmov.i {7, }8\n",
      "MOV.I $1, #2\nMOV.I @3, <4\nMOV.I >5, *6\nMOV.I {7, }8\n"},
     {"names_in_any_case", "MoV.bA 1, 2\nCMP.x #1, 2\nDaT.f 0\n", "MOV.BA $1, $2\nSEQ.X #1, $2\nDAT.F #0, $0\n"},
-    {"modifier_names_are_labels", "x dat 0\ni jmp x\nab jmp i, ab\n",
-     "DAT.F #0, $0\nJMP.B $-1, #0\nJMP.B $-1, $0\n"},
+    {"modifier_names_are_labels", "x dat 0\ni jmp x\nab jmp i, ab\n", "DAT.F #0, $0\nJMP.B $-1, #0\nJMP.B $-1, $0\n"},
     // Labels are relative in operands, absolute in ORG, END and ;assert.
     {"labels_before_and_after_use", "top jmp bottom\nmov top, bottom\nbottom dat top\n",
      "JMP.B $2, #0\nMOV.I $-1, $1\nDAT.F #0, $-2\n"},
@@ -95,11 +96,9 @@ const std::vector<source_case> SOURCE_CASES = {
     {"for_with_counter", "n for 3\ndat n, 10*n\nrof\n", "DAT.F $1, $10\nDAT.F $2, $20\nDAT.F $3, $30\n"},
     {"for_counter_on_line_above", "first\nk\nfor 2\ndat k\nrof\njmp first\n",
      "DAT.F #0, $1\nDAT.F #0, $2\nJMP.B $-2, #0\n"},
-    {"nested_for_concatenation",
-     "i for 2\nj for 2\nx&i&j dat i, j\nrof\nrof\njmp x0102, x0201\n",
+    {"nested_for_concatenation", "i for 2\nj for 2\nx&i&j dat i, j\nrof\nrof\njmp x0102, x0201\n",
      "DAT.F $1, $1\nDAT.F $1, $2\nDAT.F $2, $1\nDAT.F $2, $2\nJMP.B $-3, $-2\n"},
-    {"concatenation_two_digits_at_least",
-     "i for 10\nl&i dat 0\nrof\njmp l01, l10\n",
+    {"concatenation_two_digits_at_least", "i for 10\nl&i dat 0\nrof\njmp l01, l10\n",
      "DAT.F #0, $0\nDAT.F #0, $0\nDAT.F #0, $0\nDAT.F #0, $0\nDAT.F #0, $0\nDAT.F #0, $0\nDAT.F #0, $0\n"
      "DAT.F #0, $0\nDAT.F #0, $0\nDAT.F #0, $0\nJMP.B $-10, $-1\n"},
     {"for_count_from_equ_and_label", "n EQU 2\ntop dat 0\nfor n+top\ndat 1\nrof\n",
@@ -126,8 +125,7 @@ const std::vector<source_case> SOURCE_CASES = {
      "DAT.F $1, $2\n"},
     {"negative_values_reduced", "dat -1, -8001\ndat 8000, 16001\n", "DAT.F $7999, $7999\nDAT.F $0, $1\n"},
     {"hex_and_leading_zeros", "dat 0x10, 010\ndat 08, 0X1f\n", "DAT.F $16, $10\nDAT.F $8, $31\n"},
-    {"wide_values_reduced_in_64_bits", "dat 9223372036854775807, -9223372036854775807-1\n",
-     "DAT.F $7807, $192\n"},
+    {"wide_values_reduced_in_64_bits", "dat 9223372036854775807, -9223372036854775807-1\n", "DAT.F $7807, $192\n"},
     {"redcode_lines_bound_the_warrior",
      "From: a mail header\nSubject: not code\n;redcode-94\ndat 1\n;redcode second warrior\ndat 2\n", "DAT.F #0, $1\n"},
     {"program_line_ignored", "Program imp\nmov 0, 1\n", "MOV.I $0, $1\n"},
@@ -152,8 +150,8 @@ INSTANTIATE_TEST_SUITE_P(Assembler, SourceCase, testing::ValuesIn(SOURCE_CASES),
 
 TEST(Assembler, NameAndAuthorLastOneTrimmed)
 {
-    const assembly_result result =
-        assemble_source(";name First\n;author  A. Player \t\n;name  Second one \n;names not this\ndat 0\n", "t.red", {});
+    const assembly_result result = assemble_source(
+        ";name First\n;author  A. Player \t\n;name  Second one \n;names not this\ndat 0\n", "t.red", {});
     ASSERT_TRUE(result.ok());
     EXPECT_EQ(result.warrior.name, "Second one");
     EXPECT_EQ(result.warrior.author, "A. Player");
@@ -202,7 +200,10 @@ struct bad_case {
     redcode_parameters parameters = {};
 };
 
-void PrintTo(const bad_case& c, std::ostream* os) { *os << c.fault; }
+void PrintTo(const bad_case& c, std::ostream* os)
+{
+    *os << c.fault;
+}
 
 redcode_parameters max_length(std::int64_t length)
 {
@@ -217,18 +218,21 @@ const std::vector<bad_case> BAD_CASES = {
     {"unknown_modifier", "mov.q 0, 1\n", {"b.red:1: unknown modifier 'q'"}},
     {"missing_modifier", "mov. 0, 1\n", {"b.red:1: missing modifier after '.'"}},
     {"bad_mode", "mov %0, 1\n", {"b.red:1: bad addressing mode '%'"}},
-    {"missing_operand", "mov\njmp 1,\nmov #, 1\n",
+    {"missing_operand",
+     "mov\njmp 1,\nmov #, 1\n",
      {"b.red:1: missing operand", "b.red:2: missing operand", "b.red:3: missing operand"}},
     {"undefined_label", "jmp nowhere\n", {"b.red:1: undefined label 'nowhere'"}},
     {"duplicate_label", "x dat 0\nx dat 0\n", {"b.red:2: duplicate label 'x'"}},
     {"label_used_as_opcode", "x dat 0\nx 1, 2\n", {"b.red:2: label 'x' used as an opcode"}},
     {"opcode_used_as_label", "mov: dat 0\n", {"b.red:1: opcode name 'MOV' used as a label"}},
     {"predefined_as_label", "CORESIZE dat 0\n", {"b.red:1: 'CORESIZE' is predefined and cannot be a label"}},
-    {"bad_expression", "dat 1+\ndat (1\ndat 1)\n",
+    {"bad_expression",
+     "dat 1+\ndat (1\ndat 1)\n",
      {"b.red:1: expected a value, found the end of the line", "b.red:2: missing ')' before the end of the line",
       "b.red:3: unexpected ')' after the operand"}},
     {"stray_text_after_operands", "mov.i $1+2, $0 junk\n", {"b.red:1: unexpected 'junk' after the operand"}},
-    {"bad_number", "dat 1abc\ndat 99999999999999999999\n",
+    {"bad_number",
+     "dat 1abc\ndat 99999999999999999999\n",
      {"b.red:1: bad number '1abc'", "b.red:2: bad number '99999999999999999999'"}},
     {"division_by_zero", "dat 1/0\ndat 1%(2-2)\n", {"b.red:1: division by zero", "b.red:2: division by zero"}},
     {"register_variable", "dat a=1\n", {"b.red:1: register variables are not supported: 'a='"}},
@@ -236,29 +240,39 @@ const std::vector<bad_case> BAD_CASES = {
     {"unmatched_rof", "dat 0\nrof\n", {"b.red:2: ROF without FOR"}},
     {"negative_for", "for -1\nrof\ndat 0\n", {"b.red:1: FOR count -1 is negative"}},
     {"for_uses_later_label", "for n\nrof\nn dat 0\n", {"b.red:1: undefined label 'n'"}},
-    {"too_many_instructions", "dat 0\ndat 0\ndat 0\n", {"b.red:3: too many instructions: the warrior may hold 2"},
+    {"too_many_instructions",
+     "dat 0\ndat 0\ndat 0\n",
+     {"b.red:3: too many instructions: the warrior may hold 2"},
      max_length(2)},
     {"start_outside", "dat 0\norg 1\n", {"b.red:2: start 1 is outside the warrior (0 .. 0)"}},
     {"start_negative", "dat 0\nend -1\n", {"b.red:2: start -1 is outside the warrior (0 .. 0)"}},
     {"no_instructions", "; nothing\n\n", {"b.red:2: the warrior has no instructions"}},
     {"failed_assert", ";assert CORESIZE == 55\ndat 0\n", {"b.red:1: assertion failed: CORESIZE == 55"}},
-    {"failed_assert_on_later_equ", ";assert N > 9\nN EQU 4\ndat N\n", {"b.red:1: assertion failed: N > 9", "b.red:2: note: EQU 'N', used on line 1, is defined here"}},
+    {"failed_assert_on_later_equ",
+     ";assert N > 9\nN EQU 4\ndat N\n",
+     {"b.red:1: assertion failed: N > 9", "b.red:2: note: EQU 'N', used on line 1, is defined here"}},
     {"assert_with_stray_text", ";assert 1 1\ndat 0\n", {"b.red:1: unexpected '1' after the expression"}},
-    {"equ_recursion", "x EQU y+1\ny EQU x\ndat x\n", {"b.red:3: EQU recursion: 'x' stands in its own text", "b.red:1: note: EQU 'x', used on line 3, is defined here"}},
+    {"equ_recursion",
+     "x EQU y+1\ny EQU x\ndat x\n",
+     {"b.red:3: EQU recursion: 'x' stands in its own text", "b.red:1: note: EQU 'x', used on line 3, is defined here"}},
     {"equ_twice", "x EQU 1\nx EQU 2\ndat x\n", {"b.red:2: EQU name 'x' defined twice"}},
     {"equ_without_name", "dat 0\nEQU 1\n", {"b.red:2: EQU without a name"}},
     {"org_without_value", "org\ndat 0\n", {"b.red:1: ORG needs an expression"}},
-    {"binary_bytes", std::string("dat 0\nda\x01t 1\n\xc3\xa9 0\ndat 1+\xff\n", 26),
+    {"binary_bytes",
+     std::string("dat 0\nda\x01t 1\n\xc3\xa9 0\ndat 1+\xff\n", 26),
      {"b.red:2: unknown opcode 'da'", "b.red:3: expected an opcode, found byte 0xC3",
       "b.red:4: expected a value, found byte 0xFF"}},
     {"nul_byte", std::string("dat 0\0 1\n", 9), {"b.red:1: unexpected byte 0x00 after the operand"}},
     // A FOR copy or an EQU text reports the line where the faulty text stands, once.
     {"error_in_for_copy_once", "dat 0\nfor 3\ndat 1/0\nrof\n", {"b.red:3: division by zero"}},
-    {"error_in_equ_at_use", "bad EQU 1/0\ndat 0\ndat bad\n",
+    {"error_in_equ_at_use",
+     "bad EQU 1/0\ndat 0\ndat bad\n",
      {"b.red:3: division by zero", "b.red:1: note: EQU 'bad', used on line 3, is defined here"}},
-    {"error_in_multi_line_equ", "a EQU 1\npair EQU dat a\n EQU jmp a/0\nok dat 0\npair\n",
+    {"error_in_multi_line_equ",
+     "a EQU 1\npair EQU dat a\n EQU jmp a/0\nok dat 0\npair\n",
      {"b.red:5: division by zero", "b.red:2: note: EQU 'pair', used on line 5, is defined here"}},
-    {"every_error_listed", "mvo 0\ndat 1/0\njmp nowhere\n",
+    {"every_error_listed",
+     "mvo 0\ndat 1/0\njmp nowhere\n",
      {"b.red:1: unknown opcode 'mvo'", "b.red:2: division by zero", "b.red:3: undefined label 'nowhere'"}},
 };
 
@@ -317,14 +331,20 @@ TEST(Assembler, HostileSourcesBounded)
          "b.red:18: line too long after EQU substitution"},
         {"dat " + std::string(100000, '(') + "1\n", "b.red:1: expression nested too deeply"},
         {"dat " + std::string(100000, '-') + "1\n", "b.red:1: expression nested too deeply"},
-        {repeat("FOR 1\n", 100000) + "dat 0\n" + repeat("ROF\n", 100000), "b.red:65: FOR blocks nested more than 64 deep"},
+        {repeat("FOR 1\n", 100000) + "dat 0\n" + repeat("ROF\n", 100000),
+         "b.red:65: FOR blocks nested more than 64 deep"},
         {repeat("a ", 3000) + "dat 0\n", "b.red:1: more than 1000 labels on one line"},
         // EQU texts spend the expansion budget after substitution, whatever holds them.
-        {"y EQU " + repeat("1+", 30000) + "1\nFOR 70000\nORG y\nROF\ndat 0\n", std::string("b.red:3: ") + EXPANSION_MESSAGE},
-        {"y EQU " + repeat("1+", 30000) + "1\ni FOR 70000\nORG y+i\nROF\ndat 0\n", std::string("b.red:3: ") + EXPANSION_MESSAGE},
-        {"y EQU " + repeat("1+", 30000) + "1\ni FOR 700\n;assert y+i\nROF\ndat 0\n", std::string("b.red:3: ") + EXPANSION_MESSAGE},
-        {"e EQU\ny EQU " + repeat("e ", 30000) + "\nFOR 70000\ndat y 0\nROF\n", std::string("b.red:4: ") + EXPANSION_MESSAGE},
-        {"y EQU " + repeat("1+", 40000) + "1\nFOR 70000\nORG y\nROF\ndat 0\n", std::string("b.red:3: ") + EXPANSION_MESSAGE},
+        {"y EQU " + repeat("1+", 30000) + "1\nFOR 70000\nORG y\nROF\ndat 0\n",
+         std::string("b.red:3: ") + EXPANSION_MESSAGE},
+        {"y EQU " + repeat("1+", 30000) + "1\ni FOR 70000\nORG y+i\nROF\ndat 0\n",
+         std::string("b.red:3: ") + EXPANSION_MESSAGE},
+        {"y EQU " + repeat("1+", 30000) + "1\ni FOR 700\n;assert y+i\nROF\ndat 0\n",
+         std::string("b.red:3: ") + EXPANSION_MESSAGE},
+        {"e EQU\ny EQU " + repeat("e ", 30000) + "\nFOR 70000\ndat y 0\nROF\n",
+         std::string("b.red:4: ") + EXPANSION_MESSAGE},
+        {"y EQU " + repeat("1+", 40000) + "1\nFOR 70000\nORG y\nROF\ndat 0\n",
+         std::string("b.red:3: ") + EXPANSION_MESSAGE},
         {"i FOR 70000\nx&i\nROF\ndat 0\n", std::string("b.red:2: ") + EXPANSION_MESSAGE},
         {"FOR 70000\nx 1\nROF\n", "b.red:2: too many instructions: the warrior may hold 100"},
     };
@@ -343,12 +363,13 @@ TEST(Assembler, LargestWarriorFitsTheExpansionBudget)
     redcode_parameters p;
     p.max_length = LARGEST_CORE_SIZE;
     p.core_size = LARGEST_CORE_SIZE;
-    const std::string source = ";assert 1\nstep EQU 7\ni FOR MAXLENGTH\nx&i dat.f i*step, #i ; " + std::string(100, 'c') +
-                               "\nROF\nORG x01\n";
+    const std::string source =
+        ";assert 1\nstep EQU 7\ni FOR MAXLENGTH\nx&i dat.f i*step, #i ; " + std::string(100, 'c') + "\nROF\nORG x01\n";
     const assembly_result result = assemble_source(source, "big.red", p);
     ASSERT_TRUE(result.ok()) << testing::PrintToString(result.errors);
     ASSERT_EQ(result.warrior.code.size(), static_cast<std::size_t>(LARGEST_CORE_SIZE));
-    EXPECT_EQ(result.warrior.code.back().a_value, 7u * static_cast<std::uint32_t>(LARGEST_CORE_SIZE) % LARGEST_CORE_SIZE);
+    EXPECT_EQ(result.warrior.code.back().a_value,
+              7u * static_cast<std::uint32_t>(LARGEST_CORE_SIZE) % LARGEST_CORE_SIZE);
 }
 
 }  // namespace

@@ -20,7 +20,10 @@ struct constant_case {
     std::string load_file;  // what the loader must read into the same record
 };
 
-void PrintTo(const constant_case& c, std::ostream* os) { *os << c.fault; }
+void PrintTo(const constant_case& c, std::ostream* os)
+{
+    *os << c.fault;
+}
 
 const std::vector<constant_case> CONSTANT_CASES = {
     {"equ_overridden", "x EQU 3\ndat x, x*2\n", {{"x", 5}}, "DAT.F $5, $10\n"},
@@ -54,19 +57,32 @@ struct bad_constant_case {
     std::vector<std::string> errors;
 };
 
-void PrintTo(const bad_constant_case& c, std::ostream* os) { *os << c.fault; }
+void PrintTo(const bad_constant_case& c, std::ostream* os)
+{
+    *os << c.fault;
+}
 
 const std::vector<bad_constant_case> BAD_CONSTANT_CASES = {
-    {"unused_name", "step EQU 4\ndat step, 0\n", {{"stpe", 1}},
+    {"unused_name",
+     "step EQU 4\ndat step, 0\n",
+     {{"stpe", 1}},
      {"b.red: 'stpe' is given a value but the source never uses it: check the name"}},
-    {"unused_listed_before_line_errors", "mvo 0\n", {{"z", 1}, {"y", 2}},
+    {"unused_listed_before_line_errors",
+     "mvo 0\n",
+     {{"z", 1}, {"y", 2}},
      {"b.red: 'z' is given a value but the source never uses it: check the name",
       "b.red: 'y' is given a value but the source never uses it: check the name", "b.red:1: unknown opcode 'mvo'"}},
-    {"comment_and_modifier_are_no_use", "mov.i 0, 1 ; i\n", {{"i", 1}},
+    {"comment_and_modifier_are_no_use",
+     "mov.i 0, 1 ; i\n",
+     {{"i", 1}},
      {"b.red: 'i' is given a value but the source never uses it: check the name"}},
-    {"assertion_sees_new_value", ";assert x == 4\nx EQU 4\ndat x, 0\n", {{"x", 5}},
+    {"assertion_sees_new_value",
+     ";assert x == 4\nx EQU 4\ndat x, 0\n",
+     {{"x", 5}},
      {"b.red:1: assertion failed: x == 4"}},
-    {"source_equ_twice_still_refused", "x EQU 1\nx EQU 2\ndat x, 0\n", {{"x", 3}},
+    {"source_equ_twice_still_refused",
+     "x EQU 1\nx EQU 2\ndat x, 0\n",
+     {{"x", 3}},
      {"b.red:2: EQU name 'x' defined twice"}},
 };
 
@@ -107,9 +123,11 @@ TEST(ConstantDefinition, ReadsNameAndValueOrSaysWhatToChange)
         {"x=4x", "the value of 'x', '4x', is not an integer from -9223372036854775807 to 9223372036854775807", 0},
         {"x=+4", "the value of 'x', '+4', is not an integer from -9223372036854775807 to 9223372036854775807", 0},
         {"x=-9223372036854775808",
-         "the value of 'x', '-9223372036854775808', is not an integer from -9223372036854775807 to 9223372036854775807", 0},
+         "the value of 'x', '-9223372036854775808', is not an integer from -9223372036854775807 to 9223372036854775807",
+         0},
         {"x=99999999999999999999",
-         "the value of 'x', '99999999999999999999', is not an integer from -9223372036854775807 to 9223372036854775807", 0},
+         "the value of 'x', '99999999999999999999', is not an integer from -9223372036854775807 to 9223372036854775807",
+         0},
     };
     for (const row& r : rows) {
         std::vector<constant_definition> definitions;

@@ -57,9 +57,9 @@ testing::AssertionResult same_record(const redcode_warrior& assembled, const war
         const instruction& a = assembled.code[i];
         const instruction& b = loaded.code[i];
         if (a.word != b.word || a.a_value != b.a_value || a.b_value != b.b_value) {
-            return testing::AssertionFailure() << "instruction " << i << ": {" << a.word << ", " << a.a_value << ", "
-                                               << a.b_value << "} against {" << b.word << ", " << b.a_value << ", "
-                                               << b.b_value << "}";
+            return testing::AssertionFailure()
+                   << "instruction " << i << ": {" << a.word << ", " << a.a_value << ", " << a.b_value << "} against {"
+                   << b.word << ", " << b.a_value << ", " << b.b_value << "}";
         }
     }
     return testing::AssertionSuccess();

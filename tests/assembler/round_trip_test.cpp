@@ -170,18 +170,12 @@ std::string random_source(std::uint32_t seed, std::int64_t core_size)
     }
     const auto term = [&](int index) -> std::string {
         switch (pick(6)) {
-        case 0:
-            return std::to_string(pick(3 * static_cast<int>(core_size)) - static_cast<int>(core_size));
-        case 1:
-            return labels[static_cast<std::size_t>(pick(static_cast<int>(labels.size())))];
-        case 2:
-            return "step";
-        case 3:
-            return "(CORESIZE-" + std::to_string(pick(9)) + ")";
-        case 4:
-            return "CURLINE/" + std::to_string(1 + pick(5));
-        default:
-            return std::to_string(index) + "%" + std::to_string(1 + pick(7));
+        case 0: return std::to_string(pick(3 * static_cast<int>(core_size)) - static_cast<int>(core_size));
+        case 1: return labels[static_cast<std::size_t>(pick(static_cast<int>(labels.size())))];
+        case 2: return "step";
+        case 3: return "(CORESIZE-" + std::to_string(pick(9)) + ")";
+        case 4: return "CURLINE/" + std::to_string(1 + pick(5));
+        default: return std::to_string(index) + "%" + std::to_string(1 + pick(7));
         }
     };
     const auto expression = [&](int index) {

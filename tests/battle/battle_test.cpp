@@ -17,7 +17,7 @@ namespace redtrace {
 namespace {
 
 redcode_warrior make_warrior(std::initializer_list<const char*> lines, std::uint32_t core_size = 8000,
-                            std::uint32_t start = 0)
+                             std::uint32_t start = 0)
 {
     redcode_warrior w;
     for (const char* line : lines) {
@@ -133,7 +133,7 @@ TEST(Battle, PspaceLocationZeroHoldsMinusOneThenThePreviousResult)
     redcode_warrior imp = make_warrior({"MOV.I $0, $1"});
     // Dies after eight turns of doing nothing; the recorder needs six.
     redcode_warrior slow_death = make_warrior({"NOP.F $0, $0", "NOP.F $0, $0", "NOP.F $0, $0", "NOP.F $0, $0",
-                                              "NOP.F $0, $0", "NOP.F $0, $0", "NOP.F $0, $0", "DAT.F $0, $0"});
+                                               "NOP.F $0, $0", "NOP.F $0, $0", "NOP.F $0, $0", "DAT.F $0, $0"});
     struct {
         const char* name;
         bool survive;
@@ -235,8 +235,7 @@ TEST(Tournament, BenchmarkPlaysEachChallengerAgainstEachOpponentInOrder)
     p.rounds = 12;
     p.cycles = 3000;
     p.seed = 3;
-    const std::vector<std::pair<std::uint32_t, std::uint32_t>> order = {{0, 2}, {0, 3}, {0, 4},
-                                                                        {1, 2}, {1, 3}, {1, 4}};
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>> order = {{0, 2}, {0, 3}, {0, 4}, {1, 2}, {1, 3}, {1, 4}};
     std::vector<std::vector<round_record>> logged[2];
     for (unsigned threads : {1u, 2u}) {
         tournament_options options;
@@ -379,13 +378,33 @@ TEST(Tournament, RejectsWarriorsAndParametersOutsideTheLimits)
     };
     EXPECT_EQ(with([](battle_parameters&) {}), error_code::ok);
     EXPECT_EQ(with([](battle_parameters& p) { p.cycles = 80001; }), error_code::bad_parameters);
-    EXPECT_EQ(check_battle_parameters([] { battle_parameters p; p.cycles = 80001; return p; }(), false).code, error_code::ok);
+    EXPECT_EQ(check_battle_parameters(
+                  [] {
+                      battle_parameters p;
+                      p.cycles = 80001;
+                      return p;
+                  }(),
+                  false)
+                  .code,
+              error_code::ok);
     EXPECT_EQ(with([](battle_parameters& p) { p.min_distance = 99; }), error_code::bad_parameters);
     EXPECT_EQ(with([](battle_parameters& p) { p.min_distance = 4001; }), error_code::bad_parameters);
     EXPECT_EQ(with([](battle_parameters& p) { p.pspace_size = 8001; }), error_code::bad_parameters);
-    EXPECT_EQ(with([](battle_parameters& p) { p.fixed_position = true; p.position = 99; }), error_code::bad_parameters);
-    EXPECT_EQ(with([](battle_parameters& p) { p.fixed_position = true; p.position = 7900; }), error_code::ok);
-    EXPECT_EQ(with([](battle_parameters& p) { p.fixed_position = true; p.position = 7901; }), error_code::bad_parameters);
+    EXPECT_EQ(with([](battle_parameters& p) {
+                  p.fixed_position = true;
+                  p.position = 99;
+              }),
+              error_code::bad_parameters);
+    EXPECT_EQ(with([](battle_parameters& p) {
+                  p.fixed_position = true;
+                  p.position = 7900;
+              }),
+              error_code::ok);
+    EXPECT_EQ(with([](battle_parameters& p) {
+                  p.fixed_position = true;
+                  p.position = 7901;
+              }),
+              error_code::bad_parameters);
     EXPECT_EQ(with([](battle_parameters& p) { p.core_size = 65537; }), error_code::bad_parameters);
 }
 

@@ -78,7 +78,8 @@ void run_case(const step_case& c)
     const unsigned want_code = m.core.cells[PC].word >> 6;
     EXPECT_EQ(execute_instruction(m.core, m.side, PC), want_code);
     for (std::uint32_t k = 0; k < N; ++k) {
-        EXPECT_EQ(show(m.core.cells[k]), show(expected[k])) << "cell offset " << static_cast<int>(k) - static_cast<int>(PC);
+        EXPECT_EQ(show(m.core.cells[k]), show(expected[k]))
+            << "cell offset " << static_cast<int>(k) - static_cast<int>(PC);
     }
     std::vector<std::uint32_t> want;
     for (int offset : c.queued) {
@@ -103,15 +104,33 @@ const step_case CASES[] = {
     // Arithmetic, with wrap-around mod 20.
     {"add.f", {{0, "ADD.F $1, $2"}, {1, "SPL.B $3, $7"}, {2, "NOP.F $1, $2"}}, {{2, "NOP.F $4, $9"}}, {1}},
     {"add.b wraps", {{0, "ADD.B $1, $2"}, {1, "SPL.B $3, $7"}, {2, "NOP.F $1, $15"}}, {{2, "NOP.F $1, $2"}}, {1}},
-    {"sub.ab wraps below 0", {{0, "SUB.AB $1, $2"}, {1, "SPL.B $3, $7"}, {2, "NOP.F $1, $2"}}, {{2, "NOP.F $1, $-1"}}, {1}},
+    {"sub.ab wraps below 0",
+     {{0, "SUB.AB $1, $2"}, {1, "SPL.B $3, $7"}, {2, "NOP.F $1, $2"}},
+     {{2, "NOP.F $1, $-1"}},
+     {1}},
     {"sub.ba", {{0, "SUB.BA $1, $2"}, {1, "SPL.B $3, $7"}, {2, "NOP.F $9, $2"}}, {{2, "NOP.F $2, $2"}}, {1}},
     {"mul.x", {{0, "MUL.X $1, $2"}, {1, "SPL.B $3, $7"}, {2, "NOP.F $1, $2"}}, {{2, "NOP.F $7, $6"}}, {1}},
-    {"mul.i as mul.f wraps", {{0, "MUL.I $1, $2"}, {1, "SPL.B $3, $7"}, {2, "NOP.F $9, $5"}}, {{2, "NOP.F $7, $15"}}, {1}},
+    {"mul.i as mul.f wraps",
+     {{0, "MUL.I $1, $2"}, {1, "SPL.B $3, $7"}, {2, "NOP.F $9, $5"}},
+     {{2, "NOP.F $7, $15"}},
+     {1}},
     // Division by zero: the other pair is still carried out, then the process dies.
-    {"div.f one zero divisor", {{0, "DIV.F $1, $2"}, {1, "DAT.F $0, $3"}, {2, "NOP.F $10, $9"}}, {{2, "NOP.F $10, $3"}}, {}},
-    {"div.x one zero divisor", {{0, "DIV.X $1, $2"}, {1, "DAT.F $0, $3"}, {2, "NOP.F $10, $9"}}, {{2, "NOP.F $3, $9"}}, {}},
-    {"div.i one zero divisor", {{0, "DIV.I $1, $2"}, {1, "DAT.F $0, $3"}, {2, "NOP.F $10, $9"}}, {{2, "NOP.F $10, $3"}}, {}},
-    {"mod.i one zero divisor", {{0, "MOD.I $1, $2"}, {1, "DAT.F $4, $0"}, {2, "NOP.F $10, $9"}}, {{2, "NOP.F $2, $9"}}, {}},
+    {"div.f one zero divisor",
+     {{0, "DIV.F $1, $2"}, {1, "DAT.F $0, $3"}, {2, "NOP.F $10, $9"}},
+     {{2, "NOP.F $10, $3"}},
+     {}},
+    {"div.x one zero divisor",
+     {{0, "DIV.X $1, $2"}, {1, "DAT.F $0, $3"}, {2, "NOP.F $10, $9"}},
+     {{2, "NOP.F $3, $9"}},
+     {}},
+    {"div.i one zero divisor",
+     {{0, "DIV.I $1, $2"}, {1, "DAT.F $0, $3"}, {2, "NOP.F $10, $9"}},
+     {{2, "NOP.F $10, $3"}},
+     {}},
+    {"mod.i one zero divisor",
+     {{0, "MOD.I $1, $2"}, {1, "DAT.F $4, $0"}, {2, "NOP.F $10, $9"}},
+     {{2, "NOP.F $2, $9"}},
+     {}},
     {"mod.ab", {{0, "MOD.AB $1, $2"}, {1, "DAT.F $4, $0"}, {2, "NOP.F $10, $9"}}, {{2, "NOP.F $10, $1"}}, {1}},
     {"div.b by zero", {{0, "DIV.B $1, $2"}, {1, "DAT.F $4, $0"}, {2, "NOP.F $10, $9"}}, {}, {}},
     {"div.a", {{0, "DIV.A $1, $2"}, {1, "DAT.F $4, $0"}, {2, "NOP.F $10, $9"}}, {{2, "NOP.F $2, $9"}}, {1}},
@@ -121,8 +140,10 @@ const step_case CASES[] = {
      {{0, "MOV.I >1, @1"}, {1, "DAT.F $0, $3"}, {4, "SPL.B $1, $1"}},
      {{1, "DAT.F $0, $4"}, {5, "SPL.B $1, $1"}},
      {1}},
-    {"A copy taken before its own postincrement", {{0, "MOV.I >1, $3"}, {1, "DAT.F $7, $0"}},
-     {{1, "DAT.F $7, $1"}, {3, "DAT.F $7, $0"}}, {1}},
+    {"A copy taken before its own postincrement",
+     {{0, "MOV.I >1, $3"}, {1, "DAT.F $7, $0"}},
+     {{1, "DAT.F $7, $1"}, {3, "DAT.F $7, $0"}},
+     {1}},
     {"predecrement of both fields",
      {{0, "MOV.I {1, <1"}, {1, "DAT.F $3, $5"}, {3, "NOP.F $5, $5"}},
      {{1, "DAT.F $2, $4"}, {5, "NOP.F $5, $5"}},

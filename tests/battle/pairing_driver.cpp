@@ -32,8 +32,8 @@ bool read_warrior(redtrace::redcode_warrior& w)
         if (!read_number(&word) || !read_number(&a) || !read_number(&b)) {
             return false;
         }
-        w.code.push_back({static_cast<std::uint16_t>(word), static_cast<std::uint16_t>(a),
-                          static_cast<std::uint16_t>(b)});
+        w.code.push_back(
+            {static_cast<std::uint16_t>(word), static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b)});
     }
     w.start = static_cast<std::uint32_t>(start);
     w.has_pin = has_pin != 0;

@@ -79,10 +79,10 @@ TEST(BlockCodec, FastPathAgreesWithZlibOnEveryKindOfBlock)
     bytes trailing = valid;
     trailing.insert(trailing.end(), {1, 2, 3, 4});
     bytes bad_window = valid;
-    bad_window[0] = 0x88;                         // CINFO 8: window above 32 KiB
-    bad_window[1] = static_cast<unsigned char>(31 - (0x88 * 256 % 31)); // keep the header check valid
+    bad_window[0] = 0x88;                                                // CINFO 8: window above 32 KiB
+    bad_window[1] = static_cast<unsigned char>(31 - (0x88 * 256 % 31));  // keep the header check valid
     bytes bad_check = valid;
-    bad_check[1] ^= 1;                            // header check fails
+    bad_check[1] ^= 1;  // header check fails
     bytes bad_adler = valid;
     bad_adler.at(bad_adler.size() - 1) ^= 1;
     struct named {
@@ -105,7 +105,8 @@ TEST(BlockCodec, FastPathAgreesWithZlibOnEveryKindOfBlock)
         {"small window", deflate_with(loop_content(5000, 5), 9)},
         {"raw deflate", deflate_with(loop_content(5000, 6), -15)},
         {"gzip wrapper", deflate_with(loop_content(5000, 7), 31)},
-        {"stored", [] {
+        {"stored",
+         [] {
              bytes out(compressBound(1000));
              uLongf length = out.size();
              bytes content = loop_content(1000, 8);
@@ -190,8 +191,9 @@ bytes stored_stream(const bytes& content)
 TEST(BlockCodec, FastPathAgreesWithZlibOnMutatedBlocks)
 {
     enum kind { CHANGED_CONTENT, CHANGED_LENGTH, CHANGED_CHECKSUM, CUT_INSIDE_DATA, FLIPPED, APPENDED, KINDS };
-    const char* const kind_names[KINDS] = {"changed content", "changed length", "changed checksum",
-                                           "cut inside the deflate data", "flipped bits", "appended bytes"};
+    const char* const kind_names[KINDS] = {"changed content",  "changed length",
+                                           "changed checksum", "cut inside the deflate data",
+                                           "flipped bits",     "appended bytes"};
     struct tally {
         int fast = 0;
         int zlib = 0;
@@ -219,15 +221,9 @@ TEST(BlockCodec, FastPathAgreesWithZlibOnMutatedBlocks)
             break;
         case CHANGED_LENGTH:  // room for the content, or one byte, or many bytes, too few
             switch (random() % 3) {
-            case 0:
-                capacity = content.size();
-                break;
-            case 1:
-                capacity = content.size() - 1;
-                break;
-            default:
-                capacity = random() % content.size();
-                break;
+            case 0: capacity = content.size(); break;
+            case 1: capacity = content.size() - 1; break;
+            default: capacity = random() % content.size(); break;
             }
             break;
         case CHANGED_CHECKSUM:
@@ -237,9 +233,7 @@ TEST(BlockCodec, FastPathAgreesWithZlibOnMutatedBlocks)
                 source[data_end + random() % 4] ^= static_cast<unsigned char>(1u << (random() % 8));
             }
             break;
-        case CUT_INSIDE_DATA:
-            source.resize(2 + random() % (data_end - 2));
-            break;
+        case CUT_INSIDE_DATA: source.resize(2 + random() % (data_end - 2)); break;
         case FLIPPED:
             for (auto flips = 1 + static_cast<unsigned>(random() % 3); flips > 0; --flips) {
                 source[random() % source.size()] ^= static_cast<unsigned char>(1u << (random() % 8));
@@ -273,8 +267,8 @@ TEST(BlockCodec, FastPathAgreesWithZlibOnMutatedBlocks)
     EXPECT_GE(fast, 2500);
     EXPECT_GE(zlib, 2500);
     EXPECT_GE(changed_and_valid, 800);
-    EXPECT_GE(tallies[CHANGED_LENGTH].fast, 300);   // just enough room
-    EXPECT_GE(tallies[CHANGED_LENGTH].zlib, 600);   // too little: zlib's Z_BUF_ERROR stands
+    EXPECT_GE(tallies[CHANGED_LENGTH].fast, 300);  // just enough room
+    EXPECT_GE(tallies[CHANGED_LENGTH].zlib, 600);  // too little: zlib's Z_BUF_ERROR stands
     EXPECT_GE(tallies[CHANGED_CHECKSUM].zlib, 1300);
     EXPECT_EQ(tallies[CHANGED_CHECKSUM].fast, 0);
     EXPECT_GE(tallies[CUT_INSIDE_DATA].zlib, 1300);

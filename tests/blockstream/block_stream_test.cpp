@@ -108,11 +108,7 @@ TEST_F(BlockStream, WriterCutsAt12000AndReaderReturnsTheSameBytes)
         std::vector<std::size_t> blocks;
     };
     const std::vector<cut_case> cases = {
-        {1, {1}},
-        {11999, {11999}},
-        {12000, {12000}},
-        {12001, {12000, 1}},
-        {30000, {12000, 12000, 6000}},
+        {1, {1}}, {11999, {11999}}, {12000, {12000}}, {12001, {12000, 1}}, {30000, {12000, 12000, 6000}},
     };
     for (const cut_case& c : cases) {
         SCOPED_TRACE(c.size);
@@ -300,31 +296,36 @@ bytes corrupt(bytes data)
 
 INSTANTIATE_TEST_SUITE_P(
     Blocks, BlockReadFailure,
-    testing::Values(
-        read_failure_case{"length_13214", test::make_raw_block(13214, bytes(13214, 0)), "d1", Z_OK, "\ncompress ERROR: d1\n"},
-        read_failure_case{"length_huge", test::make_raw_block(~0ull, {}), "d1", Z_OK, "\ncompress ERROR: d1\n"},
-        read_failure_case{"data_truncated", [] {
-                              bytes block = test::make_block(pattern(100));
-                              block.pop_back();
-                              return block;
-                          }(),
-                          "d2", Z_OK, "\ncompress ERROR: d2\n"},
-        read_failure_case{"length_13213_of_garbage", test::make_raw_block(13213, bytes(13213, 0xff)),
-                          "d3", Z_DATA_ERROR, "Z_ERROR: data error\n\ncompress ERROR: d3\n"},
-        read_failure_case{"length_0", test::make_raw_block(0, {}), "d3", Z_DATA_ERROR, "Z_ERROR: data error\n\ncompress ERROR: d3\n"},
-        read_failure_case{"corrupt_data", [] {
-                              bytes data = corrupt(test::zlib_compress(pattern(3000)));
-                              return test::make_raw_block(data.size(), data);
-                          }(),
-                          "d3", Z_DATA_ERROR, "Z_ERROR: data error\n\ncompress ERROR: d3\n"},
-        read_failure_case{"stream_cut_short", [] {
-                              bytes data = test::zlib_compress(pattern(3000));
-                              data.resize(data.size() - 5);
-                              return test::make_raw_block(data.size(), data);
-                          }(),
-                          "d3", Z_DATA_ERROR, "Z_ERROR: data error\n\ncompress ERROR: d3\n"},
-        read_failure_case{"content_13214", test::make_block(bytes(13214, 3)),
-                          "d3", Z_BUF_ERROR, "Z_ERROR: buffer error\n\ncompress ERROR: d3\n"}),
+    testing::Values(read_failure_case{"length_13214", test::make_raw_block(13214, bytes(13214, 0)), "d1", Z_OK,
+                                      "\ncompress ERROR: d1\n"},
+                    read_failure_case{"length_huge", test::make_raw_block(~0ull, {}), "d1", Z_OK,
+                                      "\ncompress ERROR: d1\n"},
+                    read_failure_case{"data_truncated",
+                                      [] {
+                                          bytes block = test::make_block(pattern(100));
+                                          block.pop_back();
+                                          return block;
+                                      }(),
+                                      "d2", Z_OK, "\ncompress ERROR: d2\n"},
+                    read_failure_case{"length_13213_of_garbage", test::make_raw_block(13213, bytes(13213, 0xff)), "d3",
+                                      Z_DATA_ERROR, "Z_ERROR: data error\n\ncompress ERROR: d3\n"},
+                    read_failure_case{"length_0", test::make_raw_block(0, {}), "d3", Z_DATA_ERROR,
+                                      "Z_ERROR: data error\n\ncompress ERROR: d3\n"},
+                    read_failure_case{"corrupt_data",
+                                      [] {
+                                          bytes data = corrupt(test::zlib_compress(pattern(3000)));
+                                          return test::make_raw_block(data.size(), data);
+                                      }(),
+                                      "d3", Z_DATA_ERROR, "Z_ERROR: data error\n\ncompress ERROR: d3\n"},
+                    read_failure_case{"stream_cut_short",
+                                      [] {
+                                          bytes data = test::zlib_compress(pattern(3000));
+                                          data.resize(data.size() - 5);
+                                          return test::make_raw_block(data.size(), data);
+                                      }(),
+                                      "d3", Z_DATA_ERROR, "Z_ERROR: data error\n\ncompress ERROR: d3\n"},
+                    read_failure_case{"content_13214", test::make_block(bytes(13214, 3)), "d3", Z_BUF_ERROR,
+                                      "Z_ERROR: buffer error\n\ncompress ERROR: d3\n"}),
     [](const testing::TestParamInfo<read_failure_case>& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(BlockStream, OversizedLengthFailsBeforeAnyDataIsRead)

@@ -38,9 +38,11 @@ TEST(JsonReader, ResolvesEscapes)
     const escape_case cases[] = {
         {R"("\"\\\/\b\f\n\r\t")", "\"\\/\b\f\n\r\t"},
         {R"("\u00e9\u20AC")", "\xC3\xA9\xE2\x82\xAC"},
-        {R"("\ud83d\ude00")", "\xF0\x9F\x98\x80"},             // a surrogate pair
-        {R"("\ud83d x")", "\xEF\xBF\xBD x"},                   // a lone high surrogate
-        {R"("\ude00\ud83d\u0041")", "\xEF\xBF\xBD\xEF\xBF\xBD" "A"},  // lone low, then high before a non-surrogate
+        {R"("\ud83d\ude00")", "\xF0\x9F\x98\x80"},  // a surrogate pair
+        {R"("\ud83d x")", "\xEF\xBF\xBD x"},        // a lone high surrogate
+        {R"("\ude00\ud83d\u0041")",
+         "\xEF\xBF\xBD\xEF\xBF\xBD"
+         "A"},  // lone low, then high before a non-surrogate
         {R"("\u0000")", std::string(1, '\0')},
         {"\"\xC3\xA9\"", "\xC3\xA9"},
     };

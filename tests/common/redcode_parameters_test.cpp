@@ -41,15 +41,28 @@ TEST(RedcodeParameters, EachLimitWithItsToolsWording)
          "a warrior of 100 instructions does not fit in a core of 50 cells: give --max-length 25 or less, or "
          "--core-size 200 or more"},
         {"battle max length above half the core",
-         [](redcode_parameters& p) { p.core_size = 300; p.max_length = 200; p.min_distance = 200; },
+         [](redcode_parameters& p) {
+             p.core_size = 300;
+             p.max_length = 200;
+             p.min_distance = 200;
+         },
          parameter_use::battle,
          "core size 300 has no room for two warriors of 200 instructions: give --max-length 150 or less, or "
          "--core-size 400 or more"},
         {"battle core too small for a larger one to help",
-         [](redcode_parameters& p) { p.core_size = 100; p.max_length = 40000; }, parameter_use::battle,
+         [](redcode_parameters& p) {
+             p.core_size = 100;
+             p.max_length = 40000;
+         },
+         parameter_use::battle,
          "a warrior of 40000 instructions does not fit in a core of 100 cells: give --max-length 50 or less"},
-        {"battle core of one cell", [](redcode_parameters& p) { p.core_size = 1; p.max_length = 1; },
-         parameter_use::battle, "core size 1 has no room for two warriors of 1 instruction: give --core-size 2 or more"},
+        {"battle core of one cell",
+         [](redcode_parameters& p) {
+             p.core_size = 1;
+             p.max_length = 1;
+         },
+         parameter_use::battle,
+         "core size 1 has no room for two warriors of 1 instruction: give --core-size 2 or more"},
         {"source P-space above core", [](redcode_parameters& p) { p.pspace_size = 8001; }, parameter_use::source,
          "P-space size 8001 is outside 1 .. 8000"},
         {"battle P-space above core", [](redcode_parameters& p) { p.pspace_size = 8001; }, parameter_use::battle,
@@ -61,7 +74,11 @@ TEST(RedcodeParameters, EachLimitWithItsToolsWording)
          "max processes 16777217 is not in 1 .. 16777216"},
         {"source processes unbounded", [](redcode_parameters& p) { p.max_processes = 1LL << 40; },
          parameter_use::source, ""},
-        {"battle max length 0, the first broken limit", [](redcode_parameters& p) { p.max_length = 0; p.min_distance = 0; },
+        {"battle max length 0, the first broken limit",
+         [](redcode_parameters& p) {
+             p.max_length = 0;
+             p.min_distance = 0;
+         },
          parameter_use::battle, "max length 0 is not in 1 .. 65536"},
     };
     for (const parameter_case& c : cases) {

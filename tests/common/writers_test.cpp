@@ -34,26 +34,26 @@ TEST(Utf8Text, EachMaximalInvalidSubpartBecomesOneReplacement)
     };
     const utf8_case cases[] = {
         {"a", 1, true, "a"},
-        {"\xC3\xA9x", 2, true, "\xC3\xA9x"},                       // U+00E9
-        {"\xE2\x86\x92", 3, true, "\xE2\x86\x92"},                 // U+2192
-        {"\xF0\x9F\x98\x80", 4, true, "\xF0\x9F\x98\x80"},         // U+1F600
-        {"\xED\x9F\xBF", 3, true, "\xED\x9F\xBF"},                 // U+D7FF, just below the surrogates
-        {"\xF4\x8F\xBF\xBF", 4, true, "\xF4\x8F\xBF\xBF"},         // U+10FFFF, the last
-        {"\xEF\xBF\xBD", 3, true, FFFD},                           // U+FFFD itself
-        {"\xC3", 1, false, FFFD},                                  // cut at the end after 1 byte
-        {"\xE2\x82", 2, false, FFFD},                              // cut at the end after 2 of 3
-        {"\xF0\x9F\x98", 3, false, FFFD},                          // cut at the end after 3 of 4
-        {"\xE2\x82x", 2, false, FFFD "x"},                         // cut inside the text
+        {"\xC3\xA9x", 2, true, "\xC3\xA9x"},                // U+00E9
+        {"\xE2\x86\x92", 3, true, "\xE2\x86\x92"},          // U+2192
+        {"\xF0\x9F\x98\x80", 4, true, "\xF0\x9F\x98\x80"},  // U+1F600
+        {"\xED\x9F\xBF", 3, true, "\xED\x9F\xBF"},          // U+D7FF, just below the surrogates
+        {"\xF4\x8F\xBF\xBF", 4, true, "\xF4\x8F\xBF\xBF"},  // U+10FFFF, the last
+        {"\xEF\xBF\xBD", 3, true, FFFD},                    // U+FFFD itself
+        {"\xC3", 1, false, FFFD},                           // cut at the end after 1 byte
+        {"\xE2\x82", 2, false, FFFD},                       // cut at the end after 2 of 3
+        {"\xF0\x9F\x98", 3, false, FFFD},                   // cut at the end after 3 of 4
+        {"\xE2\x82x", 2, false, FFFD "x"},                  // cut inside the text
         {"\xF0\x9F\x98x", 3, false, FFFD "x"},
-        {"\x80", 1, false, FFFD},                                  // stray continuation byte
-        {"\xC0\xAF", 1, false, FFFD FFFD},                         // overlong '/' in 2 bytes
-        {"\xE0\x80\xAF", 1, false, FFFD FFFD FFFD},                // overlong '/' in 3 bytes
-        {"\xF0\x80\x80\xAF", 1, false, FFFD FFFD FFFD FFFD},       // overlong '/' in 4 bytes
-        {"\xED\xA0\x80", 1, false, FFFD FFFD FFFD},                // surrogate U+D800
-        {"\xF4\x90\x80\x80", 1, false, FFFD FFFD FFFD FFFD},       // past U+10FFFF
+        {"\x80", 1, false, FFFD},                                      // stray continuation byte
+        {"\xC0\xAF", 1, false, FFFD FFFD},                             // overlong '/' in 2 bytes
+        {"\xE0\x80\xAF", 1, false, FFFD FFFD FFFD},                    // overlong '/' in 3 bytes
+        {"\xF0\x80\x80\xAF", 1, false, FFFD FFFD FFFD FFFD},           // overlong '/' in 4 bytes
+        {"\xED\xA0\x80", 1, false, FFFD FFFD FFFD},                    // surrogate U+D800
+        {"\xF4\x90\x80\x80", 1, false, FFFD FFFD FFFD FFFD},           // past U+10FFFF
         {"\xF8\x88\x80\x80\x80", 1, false, FFFD FFFD FFFD FFFD FFFD},  // old 5-byte form
         {"\xFF\xFE", 1, false, FFFD FFFD},
-        {"\xE2\x28\xA1", 1, false, FFFD "(" FFFD},                 // second byte not a continuation
+        {"\xE2\x28\xA1", 1, false, FFFD "(" FFFD},  // second byte not a continuation
         {"w\xFF\xFE.red", 1, true, "w" FFFD FFFD ".red"},
     };
     for (const utf8_case& c : cases) {
@@ -196,11 +196,17 @@ TEST(TerminalText, ControlCharactersCannotBreakTheLineOrSendEscapes)
         {"back\\slash\x1b[31m\x7f", "back\\\\slash\\x1b[31m\\x7f"},
         {"caf\xC3\xA9", "caf\xC3\xA9"},
         {"bad\xFF\xE2\x82", "bad\\xff\\xe2\\x82"},  // ill-formed: each byte shown
-        {"\x01\x1f", "\\x01\\x1f"},  // C0 ends
-        {"csi\x9b" "2J", "csi\\x9b2J"},  // raw 8-bit CSI byte
-        {"c1\xC2\x80\xC2\x9B" "2J\xC2\x9F", "c1\\u0080\\u009b2J\\u009f"},  // C1 as UTF-8
+        {"\x01\x1f", "\\x01\\x1f"},                 // C0 ends
+        {"csi\x9b"
+         "2J",
+         "csi\\x9b2J"},  // raw 8-bit CSI byte
+        {"c1\xC2\x80\xC2\x9B"
+         "2J\xC2\x9F",
+         "c1\\u0080\\u009b2J\\u009f"},                     // C1 as UTF-8
         {"\xC2\xA0nbsp\xC2\xA9", "\xC2\xA0nbsp\xC2\xA9"},  // just past C1: kept
-        {"\xE2\x80\xAA\xE2\x80\xAE" "der.red", "\\u202a\\u202eder.red"},  // embedding, override
+        {"\xE2\x80\xAA\xE2\x80\xAE"
+         "der.red",
+         "\\u202a\\u202eder.red"},                         // embedding, override
         {"\xE2\x81\xA6x\xE2\x81\xA9", "\\u2066x\\u2069"},  // isolates
         // The neighbours of the bidirectional ranges are kept.
         {"\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA", "\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA"},
@@ -222,10 +228,16 @@ TEST(TerminalText, FixedLinesLoseOnlyWhatATerminalActsOn)
     const terminal_case cases[] = {
         {"plain.trc", "plain.trc"},
         {"back\\slash\x1b[31m\x7f\n", "back\\slash\\x1b[31m\\x7f\\n"},  // the backslash kept
-        {"caf\xE9 \xFF\xC3", "caf\xE9 \xFF\xC3"},                             // Latin-1, stray bytes kept
-        {"csi\x9b" "2J\x80", "csi\\x9b2J\\x80"},                                // raw C1 bytes shown
-        {"c1\xC2\x9B" "2J", "c1\\u009b2J"},
-        {"\xE2\x80\xAE" "der\xE2\x81\xA9", "\\u202eder\\u2069"},
+        {"caf\xE9 \xFF\xC3", "caf\xE9 \xFF\xC3"},                       // Latin-1, stray bytes kept
+        {"csi\x9b"
+         "2J\x80",
+         "csi\\x9b2J\\x80"},  // raw C1 bytes shown
+        {"c1\xC2\x9B"
+         "2J",
+         "c1\\u009b2J"},
+        {"\xE2\x80\xAE"
+         "der\xE2\x81\xA9",
+         "\\u202eder\\u2069"},
         {"caf\xC3\xA9\xE2\x86\x92", "caf\xC3\xA9\xE2\x86\x92"},
     };
     for (const terminal_case& c : cases) {

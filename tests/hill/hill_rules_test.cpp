@@ -84,7 +84,7 @@ TEST(HillRules, ScoresAreTakenAgainAfterEachLeaver)
 {
     // Size 1 holding 1, 2 and 3 (a hill made smaller): 3 leaves first, and without 3 the order of
     // 1 and 2 turns: 1 only led through its wins against 3.
-    const std::vector<hill_pairing> pairings = {{1, 2, 0, 3, 0}, {1, 3, 10, 0, 0}, {2, 3, 0, 0, 0},
+    const std::vector<hill_pairing> pairings = {{1, 2, 0, 3, 0},  {1, 3, 10, 0, 0}, {2, 3, 0, 0, 0},
                                                 {9, 1, 0, 10, 0}, {9, 2, 0, 10, 0}, {9, 3, 0, 10, 0}};
     const hill_outcome outcome = hill_challenge_outcome({{1, 0}, {2, 0}, {3, 0}}, 9, pairings, 10, 1);
     EXPECT_EQ(outcome.left, (std::vector<std::int64_t>{9, 3, 1}));

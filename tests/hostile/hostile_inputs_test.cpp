@@ -2,8 +2,8 @@
 // short while they are read, lengths claiming gigabytes, thousands of files under a low limit
 // of open files, and load files with NUL bytes, huge lines and bytes above 0x7F.
 #include <fcntl.h>
-#include <signal.h>
 #include <grp.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -40,7 +40,7 @@ struct child_result {
 };
 
 struct child_options {
-    std::string stdout_path;    // where standard output goes; empty: captured
+    std::string stdout_path;  // where standard output goes; empty: captured
     std::string stdin_path = "/dev/null";
     rlim_t max_open_files = 0;  // RLIMIT_NOFILE of the child; 0: inherited
     bool as_nobody = false;     // run with the user and group ids of nobody
@@ -59,7 +59,7 @@ std::string as_string(const bytes& content)
 // A folder every user can enter: it and every folder above it searchable by others.
 bool reachable_by_everyone(const fs::path& folder)
 {
-    for (fs::path at = fs::absolute(folder); ; at = at.parent_path()) {
+    for (fs::path at = fs::absolute(folder);; at = at.parent_path()) {
         std::error_code error;
         fs::file_status status = fs::status(at, error);
         if (error || (status.permissions() & fs::perms::others_exec) == fs::perms::none) {
@@ -288,9 +288,11 @@ TEST_F(HostileInputs, ThousandsOfFilesUnderALowOpenFileLimit)
     EXPECT_EQ(good.status, 0);
     EXPECT_EQ(good.err, "");
     std::string page = test::read_file(path("page.html"));
-    EXPECT_TRUE(page.ends_with("<tr><th># instructions</th><td>2000</td></tr>\n<tr><th>checksum</th><td>46000</td></tr>\n"
-                               "<tr><th>physical bytes</th><td>" + std::to_string(1000 * test::zlib_compress({24, 22}).size()) +
-                               "</td></tr>\n<tr><th>logical bytes</th><td>2000</td></tr>\n</table>\n</body>\n</html>\n"))
+    EXPECT_TRUE(
+        page.ends_with("<tr><th># instructions</th><td>2000</td></tr>\n<tr><th>checksum</th><td>46000</td></tr>\n"
+                       "<tr><th>physical bytes</th><td>" +
+                       std::to_string(1000 * test::zlib_compress({24, 22}).size()) +
+                       "</td></tr>\n<tr><th>logical bytes</th><td>2000</td></tr>\n</table>\n</body>\n</html>\n"))
         << page.substr(page.size() > 400 ? page.size() - 400 : 0);
 }
 
@@ -458,7 +460,10 @@ const load_text_case LOAD_TEXT_CASES[] = {
     {"nul_at_line_start_is_an_empty_line", std::string("\0DAT.F", 6) + "\nMOV.I $0, $1\n", 0, MOV_LISTING, ""},
     {"high_bytes_in_a_comment", "MOV.I $0, $1 ; caf\xc3\xa9 \xff\xfe\x80\n", 0, MOV_LISTING, ""},
     {"high_byte_where_an_opcode_belongs", "\xc3\xa9MOV.I $0, $1\n", 1, "", "token '\xc3' not an opcode\n"},
-    {"high_byte_inside_an_operand", "MOV.I $\xff" "0, $1\n", 1, "", "token '\xff' not an integer\n"},
+    {"high_byte_inside_an_operand",
+     "MOV.I $\xff"
+     "0, $1\n",
+     1, "", "token '\xff' not an integer\n"},
 };
 
 class LoadText : public HostileInputs, public testing::WithParamInterface<load_text_case> {};
@@ -474,7 +479,9 @@ TEST_P(LoadText, WarriorListReadsEveryByteSafely)
 }
 
 INSTANTIATE_TEST_SUITE_P(Hostile, LoadText, testing::ValuesIn(LOAD_TEXT_CASES),
-                         [](const testing::TestParamInfo<load_text_case>& param_info) { return param_info.param.name; });
+                         [](const testing::TestParamInfo<load_text_case>& param_info) {
+                             return param_info.param.name;
+                         });
 
 // The loader reads a FIFO line by line as its writer supplies it, even mid-line.
 TEST_F(HostileInputs, FifoAsLoadFileIsReadAsItArrives)
@@ -493,7 +500,6 @@ TEST_F(HostileInputs, FifoAsLoadFileIsReadAsItArrives)
     EXPECT_EQ(result.out, MOV_LISTING);
     EXPECT_EQ(result.err, "");
 }
-
 
 // ---- trace-stats: the same checks as trace-report, told as one line on standard error
 

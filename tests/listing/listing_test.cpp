@@ -19,7 +19,10 @@ struct format_case {
     std::string text;
 };
 
-void PrintTo(const format_case& c, std::ostream* os) { *os << c.fault; }
+void PrintTo(const format_case& c, std::ostream* os)
+{
+    *os << c.fault;
+}
 
 constexpr std::uint16_t MOV_I = make_word(2, 6, 0, 0);
 
@@ -77,7 +80,10 @@ struct range_case {
     std::string listing;
 };
 
-void PrintTo(const range_case& c, std::ostream* os) { *os << c.fault; }
+void PrintTo(const range_case& c, std::ostream* os)
+{
+    *os << c.fault;
+}
 
 const std::vector<range_case> RANGE_CASES = {
     {"negative_address_not_wrapped", -2, 1, 100,
@@ -129,7 +135,6 @@ TEST(Listing, RangePastEndNotWrapped)
     EXPECT_EQ(lines[100], " 100    dat.f  $    0 , $    0");
     EXPECT_EQ(lines[101], " 101    dat.f  $    1 , $    0");
 }
-
 
 // The load-file text of one cell, as format_load_file writes a warrior's line for it.
 TEST(Listing, LoadFileInstructionText)

@@ -23,7 +23,10 @@ struct statement_case {
 };
 
 // Shown in test names as the fault it catches.
-void PrintTo(const statement_case& c, std::ostream* os) { *os << c.fault; }
+void PrintTo(const statement_case& c, std::ostream* os)
+{
+    *os << c.fault;
+}
 
 constexpr std::uint16_t word(unsigned opcode, unsigned modifier, unsigned a_mode, unsigned b_mode)
 {
@@ -31,8 +34,7 @@ constexpr std::uint16_t word(unsigned opcode, unsigned modifier, unsigned a_mode
 }
 
 const std::vector<statement_case> STATEMENT_CASES = {
-    {"start_flag_lost", "START  MOV.I  $     0, $     1", 8000, STMT_INSTRUCTION,
-     {2 * 512 + 6 * 64 + 16384, 0, 1}},
+    {"start_flag_lost", "START  MOV.I  $     0, $     1", 8000, STMT_INSTRUCTION, {2 * 512 + 6 * 64 + 16384, 0, 1}},
     {"comment_after_instruction_rejected", "dat.f #0,#0 ; comment", 8000, STMT_INSTRUCTION, {9, 0, 0}},
     {"no_blank_needed", "MOV.I$0,$1\n", 8000, STMT_INSTRUCTION, {word(2, 6, 0, 0), 0, 1}},
     {"trailing_text_rejected", "MOV.I $0, $1 garbage +", 8000, STMT_INSTRUCTION, {word(2, 6, 0, 0), 0, 1}},
@@ -83,7 +85,10 @@ struct syntax_error_case {
 };
 
 // Shown in test names as the fault it catches.
-void PrintTo(const syntax_error_case& c, std::ostream* os) { *os << c.fault; }
+void PrintTo(const syntax_error_case& c, std::ostream* os)
+{
+    *os << c.fault;
+}
 
 const std::vector<syntax_error_case> SYNTAX_ERROR_CASES = {
     {"eol_after_mode_not_previous_token", "MOV.I $", "token '$' not an integer\n"},

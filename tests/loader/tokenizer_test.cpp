@@ -21,7 +21,10 @@ struct expected_token {
     std::int32_t value = 0;
 };
 
-expected_token number(std::int32_t value) { return {TOK_NUMBER, "", value}; }
+expected_token number(std::int32_t value)
+{
+    return {TOK_NUMBER, "", value};
+}
 
 struct token_case {
     const char* fault;
@@ -30,7 +33,10 @@ struct token_case {
 };
 
 // Shown in test names as the fault it catches.
-void PrintTo(const token_case& c, std::ostream* os) { *os << c.fault; }
+void PrintTo(const token_case& c, std::ostream* os)
+{
+    *os << c.fault;
+}
 
 const std::vector<token_case> TOKEN_CASES = {
     {"keyword_with_modifier_split_wrongly", "  mov.i", {{260, "MOV"}, {'.', "."}, {289, "I"}}},
@@ -56,13 +62,15 @@ const std::vector<token_case> TOKEN_CASES = {
     {"int64_limits_wrong", "9223372036854775807 -9223372036854775808", {number(-1), number(0)}},
     {"plus_sign_made_number", "+1", {{'+', "+"}, number(1)}},
     {"underscore_starts_word", "_x", {{'_', "_"}, {288, "X"}}},
-    {"mode_characters_wrong", "$#@<>*{}",
+    {"mode_characters_wrong",
+     "$#@<>*{}",
      {{292, "$"}, {293, "#"}, {294, "@"}, {295, "<"}, {296, ">"}, {297, "*"}, {298, "{"}, {299, "}"}}},
     {"punctuation_not_own_code", ".,;", {{'.', "."}, {',', ","}, {';', ";"}}},
     {"high_byte_not_negative", "MOV\xC3", {{260, "MOV"}, {-61, "\xC3"}}},
     {"high_byte_taken_as_letter", "\xE9t\xE9", {{-23, "\xE9"}, {TOK_WORD, "T"}, {-23, "\xE9"}}},
     {"whitespace_class_wrong", "\t\v\fdat\r\n", {{258, "DAT"}}},
-    {"long_word_not_cut_at_255", std::string(300, 'q'),
+    {"long_word_not_cut_at_255",
+     std::string(300, 'q'),
      {{TOK_WORD, std::string(255, 'Q')}, {TOK_WORD, std::string(45, 'Q')}}},
 };
 
@@ -99,10 +107,9 @@ struct expected_keyword {
     std::int32_t code;
 };
 constexpr expected_keyword KEYWORDS[] = {
-    {"DAT", 258}, {"SPL", 259}, {"MOV", 260}, {"DJN", 261}, {"ADD", 262}, {"JMZ", 263},
-    {"SUB", 264}, {"MOD", 272}, {"CMP", 265}, {"SEQ", 265}, {"JMP", 269}, {"JMN", 268},
-    {"SNE", 266}, {"MUL", 271}, {"DIV", 273}, {"SLT", 267}, {"NOP", 270}, {"LDP", 274},
-    {"STP", 275}, {"ORG", 278}, {"END", 279}, {"PIN", 280}, {"START", 301}, {"F", 283},
+    {"DAT", 258}, {"SPL", 259}, {"MOV", 260}, {"DJN", 261}, {"ADD", 262}, {"JMZ", 263}, {"SUB", 264},   {"MOD", 272},
+    {"CMP", 265}, {"SEQ", 265}, {"JMP", 269}, {"JMN", 268}, {"SNE", 266}, {"MUL", 271}, {"DIV", 273},   {"SLT", 267},
+    {"NOP", 270}, {"LDP", 274}, {"STP", 275}, {"ORG", 278}, {"END", 279}, {"PIN", 280}, {"START", 301}, {"F", 283},
     {"A", 284},   {"B", 285},   {"AB", 286},  {"BA", 287},  {"X", 288},   {"I", 289},
 };
 

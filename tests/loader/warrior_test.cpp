@@ -67,12 +67,15 @@ struct load_case {
 };
 
 // Shown in test names as the fault it catches.
-void PrintTo(const load_case& c, std::ostream* os) { *os << c.fault; }
+void PrintTo(const load_case& c, std::ostream* os)
+{
+    *os << c.fault;
+}
 
 const std::vector<load_case> LOAD_CASES = {
     {"hundred_instructions_rejected", repeat_line(MOV, 100), 100, 0, 0, 0},
-    {"directives_after_hundredth_rejected_or_stored",
-     repeat_line(MOV, 100) + "ORG 42\nPIN 5\n; comment\n\n", 100, 42, 1, 5},
+    {"directives_after_hundredth_rejected_or_stored", repeat_line(MOV, 100) + "ORG 42\nPIN 5\n; comment\n\n", 100, 42,
+     1, 5},
     {"org_not_applied", MOV + MOV + MOV + "ORG 2\n", 3, 2, 0, 0},
     {"org_not_cut_to_16_bits", MOV + MOV + MOV + "ORG 65538\n", 3, 2, 0, 0},
     {"org_start_moves_start", MOV + MOV + "ORG START\n", 2, 0, 0, 0},
@@ -141,13 +144,18 @@ struct failure_case {
 };
 
 // Shown in test names as the fault it catches.
-void PrintTo(const failure_case& c, std::ostream* os) { *os << c.fault; }
+void PrintTo(const failure_case& c, std::ostream* os)
+{
+    *os << c.fault;
+}
 
 const std::string NO_START = "starting address must be inside warrior body\n";
 
 const std::vector<failure_case> FAILURE_CASES = {
-    {"hundred_and_first_instruction_accepted", repeat_line(DAT, 101), "too many instructions in warrior 7\n", error_code::load_too_many},
-    {"overflow_raised_before_parse", repeat_line(DAT, 100) + "MOV.I $0\n", "token '(null)' not ','\n", error_code::load_syntax},
+    {"hundred_and_first_instruction_accepted", repeat_line(DAT, 101), "too many instructions in warrior 7\n",
+     error_code::load_too_many},
+    {"overflow_raised_before_parse", repeat_line(DAT, 100) + "MOV.I $0\n", "token '(null)' not ','\n",
+     error_code::load_syntax},
     {"empty_file_accepted", "", NO_START, error_code::load_no_start},
     {"comment_only_file_accepted", "; nothing\n\n;here\n", NO_START, error_code::load_no_start},
     {"org_past_end_accepted", MOV + MOV + MOV + "ORG 3\n", NO_START, error_code::load_no_start},
@@ -195,9 +203,9 @@ protected:
     void SetUp() override
     {
         previous_ = std::filesystem::current_path();
-        directory_ = std::filesystem::temp_directory_path() /
-                     ("loader_test_" + std::to_string(::getpid()) + "_" +
-                      testing::UnitTest::GetInstance()->current_test_info()->name());
+        directory_ =
+            std::filesystem::temp_directory_path() / ("loader_test_" + std::to_string(::getpid()) + "_" +
+                                                      testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(directory_);
         std::filesystem::current_path(directory_);
     }

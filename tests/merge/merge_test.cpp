@@ -1,4 +1,5 @@
-// Shards of a tournament put back together: the trace records and rounds logs of the whole run, and every damaged input refused.
+// Shards of a tournament put back together: the trace records and rounds logs of the whole run, and every damaged input
+// refused.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -6,8 +7,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -86,8 +87,8 @@ played play(std::uint32_t challengers, std::uint64_t shard, std::uint64_t shards
 
 std::string write_file(const std::string& path, std::span<const unsigned char> bytes)
 {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;
 }
 
@@ -113,8 +114,8 @@ protected:
     {
         std::vector<std::string> paths;
         for (std::size_t k = 0; k < shards.size(); ++k) {
-            paths.push_back(write_file((dir / (tag + std::to_string(k) + ".trc")).string(),
-                                       with_header(w, shards[k].records[w])));
+            paths.push_back(
+                write_file((dir / (tag + std::to_string(k) + ".trc")).string(), with_header(w, shards[k].records[w])));
         }
         return paths;
     }
@@ -173,11 +174,11 @@ TEST_F(merge_test, shards_merge_into_the_whole_run)
                                           std::span(reinterpret_cast<const unsigned char*>(text.data()), text.size())));
             }
             std::string merged_log;
-            status st = merge_rounds_logs(shape, whole.pairings.size(), logs,
-                                          [&](std::span<const unsigned char> bytes) {
-                                              merged_log.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-                                              return status_ok();
-                                          });
+            status st =
+                merge_rounds_logs(shape, whole.pairings.size(), logs, [&](std::span<const unsigned char> bytes) {
+                    merged_log.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+                    return status_ok();
+                });
             ASSERT_TRUE(st.ok()) << st.message;
             EXPECT_EQ(merged_log, whole.log);
         }

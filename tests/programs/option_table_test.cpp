@@ -77,8 +77,8 @@ TEST(OptionTable, ValuesInBothSpellingsReachTheirMembers)
 
 TEST(OptionTable, EveryBadNumberHasTheOneWording)
 {
-    const std::vector<std::string> bad = {"abc", "", "65537", "-6", "+1", " 1", "1 ", "0x10", "1e3",
-                                          "99999999999999999999"};
+    const std::vector<std::string> bad = {"abc", "",   "65537", "-6",  "+1",
+                                          " 1",  "1 ", "0x10",  "1e3", "99999999999999999999"};
     for (const std::string& value : bad) {
         SCOPED_TRACE(value);
         EXPECT_EQ(parse({"--size", value}).operands.error, "--size: '" + value + "' is not a number from -5 to 65536");
@@ -153,16 +153,26 @@ TEST(OptionTable, HelpShowsTheValuesOfTheRow)
         EXPECT_EQ(option_help(c.doc), c.help);
     }
     // The man page shows the same line.
-    const command_text text = {.name = "x", .summary = "", .synopsis = "x", .description = "", .footer = "",
-                               .exit_status = "", .help_column = 8};
+    const command_text text = {.name = "x",
+                               .summary = "",
+                               .synopsis = "x",
+                               .description = "",
+                               .footer = "",
+                               .exit_status = "",
+                               .help_column = 8};
     EXPECT_NE(format_man_page(text, std::span(&cases[0].doc, 1), "1").find("cells, 1 .. 65536 (8000)"),
               std::string::npos);
 }
 
 TEST(OptionTable, HelpEndsWithATableMadeByTheCommand)
 {
-    const command_text text = {.name = "x", .summary = "", .synopsis = "x", .description = "", .footer = "Rows:\n",
-                               .exit_status = "", .help_column = 8,
+    const command_text text = {.name = "x",
+                               .summary = "",
+                               .synopsis = "x",
+                               .description = "",
+                               .footer = "Rows:\n",
+                               .exit_status = "",
+                               .help_column = 8,
                                .footer_table = [] { return std::string("  a 1\n  b 2\n"); }};
     EXPECT_EQ(format_help(text, {}), "usage: x\nRows:\n  a 1\n  b 2\n");
 }

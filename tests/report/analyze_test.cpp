@@ -30,7 +30,7 @@ bytes record_head(std::uint32_t peer, std::uint32_t length)
 
 // Analyzes the files in order, as the command does, with n = number of files.
 struct run_result {
-    int status;                 // of the last file analyzed
+    int status;  // of the last file analyzed
     test::trapped_run trapped;
 };
 
@@ -95,8 +95,7 @@ bytes with_byte_at(bytes content, std::size_t position, unsigned char value)
 INSTANTIATE_TEST_SUITE_P(
     Framing, Diagnostic,
     testing::Values(
-        diagnostic_case{"header_only_is_good", test::u32(0), 0, ""},
-        diagnostic_case{"empty_file_x6", {}, 6, "x6"},
+        diagnostic_case{"header_only_is_good", test::u32(0), 0, ""}, diagnostic_case{"empty_file_x6", {}, 6, "x6"},
         diagnostic_case{"three_byte_file_x6", {0, 0, 0}, 6, "x6"},
         diagnostic_case{"one_stray_byte_after_header_ignored", concat({test::u32(0), {7}}), 0, ""},
         diagnostic_case{"three_stray_bytes_after_record_ignored",
@@ -104,11 +103,12 @@ INSTANTIATE_TEST_SUITE_P(
         diagnostic_case{"file_ends_after_peer_index_x5", concat({test::u32(0), {0, 0, 0, 0}}), 5, "x5"},
         diagnostic_case{"file_ends_inside_record_length_x5", concat({test::u32(0), {0, 0, 0, 0, 1, 0}}), 5, "x5"},
         diagnostic_case{"record_length_80001_x4", concat({test::u32(0), record_head(0, 80001)}), 4, "x4"},
-        diagnostic_case{"record_length_80000_accepted",
-                        concat({test::u32(0), make_record(0, 80000, {codes(12000, 1), codes(12000, 2), codes(12000, 3),
-                                                                  codes(12000, 4), codes(12000, 5), codes(12000, 6),
-                                                                  codes(8000, 7)})}),
-                        0, ""},
+        diagnostic_case{
+            "record_length_80000_accepted",
+            concat({test::u32(0), make_record(0, 80000,
+                                              {codes(12000, 1), codes(12000, 2), codes(12000, 3), codes(12000, 4),
+                                               codes(12000, 5), codes(12000, 6), codes(8000, 7)})}),
+            0, ""},
         diagnostic_case{"blocks_hold_too_few_x11", concat({test::u32(0), make_record(0, 10, {codes(3, 1)})}), 11,
                         "read: 3 != 10: x11"},
         diagnostic_case{"blocks_hold_too_many_x11", concat({test::u32(0), make_record(0, 10, {codes(20, 1)})}), 11,
@@ -123,10 +123,10 @@ INSTANTIATE_TEST_SUITE_P(
         diagnostic_case{"code_255_deep_in_a_long_record_x7",
                         concat({test::u32(0), make_record(0, with_byte_at(codes(70000, 24), 69999, 255))}), 7,
                         "69999 = 255 x7"},
-        diagnostic_case{"bad_code_in_second_record_x7",
-                        concat({test::u32(0), make_record(0, codes(600, 3)),
-                                make_record(0, with_byte_at(codes(600, 3), 0, 200))}),
-                        7, "0 = 200 x7"},
+        diagnostic_case{
+            "bad_code_in_second_record_x7",
+            concat({test::u32(0), make_record(0, codes(600, 3)), make_record(0, with_byte_at(codes(600, 3), 0, 200))}),
+            7, "0 = 200 x7"},
         diagnostic_case{"zero_length_record_last_is_good", concat({test::u32(0), record_head(0, 0)}), 0, ""},
         diagnostic_case{"zero_length_record_with_empty_block",
                         concat({test::u32(0), record_head(0, 0), make_block({}), make_record(0, {1})}), 0, ""},

@@ -13,8 +13,8 @@
 #include "blockstream/block_format.h"
 #include "report/html_report.h"
 #include "report/trace_run.h"
-#include "tracefile/trace_format.h"
 #include "tests/support/trace_bytes.h"
+#include "tracefile/trace_format.h"
 
 namespace redtrace {
 namespace {
@@ -66,7 +66,8 @@ TEST(TraceRun, PageFromTheValueEqualsTheCommandsGoldenPage)
         }
         trace_run run = run_paths(paths);
         ASSERT_FALSE(run.failure.has_value()) << run.failure->error.message;
-        EXPECT_EQ(page_of(run, set.names), test::read_file(source + "/tests/commands/trace-report/" + set.golden + ".out"));
+        EXPECT_EQ(page_of(run, set.names),
+                  test::read_file(source + "/tests/commands/trace-report/" + set.golden + ".out"));
 
         // Each file's own header and count; the counts add up to the run's.
         ASSERT_EQ(run.files.size(), set.names.size());
@@ -182,8 +183,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "record at offset 4: its blocks hold 20 bytes, its length says 10 (x11)"},
         failure_case{"code_x7", concat({u32(0), good_record, make_record(1, with_byte_at(bytes(900, 3), 600, 151))}), 7,
                      "", Z_OK, 31, "record at offset 31: execution code 151 at position 600 is above 150 (x7)"},
-        failure_case{"block_length_d1", concat({u32(0), good_record, record_head(0, 1), test::make_raw_block(13214, {})}),
-                     0, "d1", Z_OK, 39, "block at offset 39: compressed length 13214 is above 13213 (d1)"},
+        failure_case{"block_length_d1",
+                     concat({u32(0), good_record, record_head(0, 1), test::make_raw_block(13214, {})}), 0, "d1", Z_OK,
+                     39, "block at offset 39: compressed length 13214 is above 13213 (d1)"},
         failure_case{"block_cut_d2", concat({u32(0), record_head(0, 1), test::make_raw_block(100, {1, 2})}), 0, "d2",
                      Z_OK, 12, "block at offset 12: the file ends inside its 100 bytes of compressed data (d2)"},
         failure_case{"block_corrupt_d3", concat({u32(0), good_record, record_head(0, 100), corrupt_block()}), 0, "d3",

@@ -116,7 +116,8 @@ TEST_F(RunFolder, WhatIsNotARegularFileInTheFolderIsRefused)
              ASSERT_EQ(::mkfifo(t.run_path("1-w.trc").c_str(), 0600), 0);
          },
          error_code::run_record_bad, "RUN/1-w.trc: not a regular file" + named},
-        {"a trace that is a folder", [](RunFolder& t) {
+        {"a trace that is a folder",
+         [](RunFolder& t) {
              fs::remove(t.run_path("1-w.trc"));
              fs::create_directory(t.run_path("1-w.trc"));
          },
@@ -146,9 +147,7 @@ TEST_F(RunFolder, WhatIsNotARegularFileInTheFolderIsRefused)
          [](RunFolder& t) { fs::resize_file(t.run_path(RUN_RECORD_NAME), RUN_RECORD_MAX_BYTES + 1); },
          error_code::run_record_unreadable, "cannot read RUN/battle.json: larger than 64 MiB, the largest record read"},
         {"a trace of another warrior",
-         [](RunFolder& t) {
-             t.write(t.run_path("2-w.trc"), std::string("\x01\x00\x00\x00", 4));
-         },
+         [](RunFolder& t) { t.write(t.run_path("2-w.trc"), std::string("\x01\x00\x00\x00", 4)); },
          error_code::run_record_bad, "RUN/2-w.trc: carries warrior index 1, but RUN/battle.json gives it to warrior 2"},
         {"two warriors naming one trace",
          [](RunFolder& t) {

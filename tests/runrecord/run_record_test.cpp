@@ -25,7 +25,11 @@ run_record sample_record()
     r.has_shard = true;
     r.shard = {2, 3};
     const char* const files[] = {"w0.red", "w1.red", "w2.red"};
-    const char* const names[] = {"</script><img src=x onerror=alert(1)>", "W\xC3\xA9" "1", "W\xC3\xA9" "2"};
+    const char* const names[] = {"</script><img src=x onerror=alert(1)>",
+                                 "W\xC3\xA9"
+                                 "1",
+                                 "W\xC3\xA9"
+                                 "2"};
     const char* const traces[] = {"0-w.trc", "1-w.trc", "2-w.trc"};
     for (std::uint64_t k = 0; k < 3; ++k) {
         run_warrior& w = r.warriors.emplace_back();
@@ -212,9 +216,11 @@ TEST(RunRecord, DamagedListingsAndProfilesAreRefusedNamingTheMember)
     const std::pair<std::string, const char*> cases[] = {
         {replaced("\"start\":1", "\"start\":2"), "warriors[0].start: not a whole number from 0 to 1"},
         {replaced("\"own\":[3,", "\"own\":["), "warriors[0].profile.own: not one count per instruction of the listing"},
-        {replaced("\"own\":[3,", "\"own\":[-3,"), "warriors[0].profile.own[0]: not a whole number from 0 to 18446744073709551615"},
+        {replaced("\"own\":[3,", "\"own\":[-3,"),
+         "warriors[0].profile.own[0]: not a whole number from 0 to 18446744073709551615"},
         {replaced("\"elsewhere\":12", "\"elsewhere\":null"), "warriors[0].profile.elsewhere: not a number"},
-        {replaced("\"listing\":[{\"text\":\"DAT.F #0, #0\"}]", "\"listing\":[]"), "warriors[1].listing: not 1 to 65536 instructions"},
+        {replaced("\"listing\":[{\"text\":\"DAT.F #0, #0\"}]", "\"listing\":[]"),
+         "warriors[1].listing: not 1 to 65536 instructions"},
         {replaced("{\"text\":\"DAT.F #0, #0\"}", "\"DAT.F #0, #0\""), "warriors[1].listing[0]: not an object"},
         {replaced("\"line\":7,\"source\":\"\\u0009mov 0, 1\"", "\"line\":7"), "warriors[0].listing[1].source: missing"},
         {replaced("\"profile\":{\"own\":[0]", "\"profile\":{\"own\":{}"), "warriors[1].profile.own: not an array"},

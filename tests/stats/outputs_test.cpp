@@ -16,37 +16,38 @@ TEST(StatsJson, WritesEveryMemberWithFull64BitIntegersAndEscapedPaths)
     trace_run run = test::full_range_run();
     text_out out;
     write_stats_json(out, run, TWO_PATHS, make_warrior_rows(run, TWO_PATHS));
-    EXPECT_EQ(out.buffer,
-              "{\n"
-              "  \"warriors\": [\n"
-              "    {\"index\": 0, \"files\": [\"<a>,\\\"x\\\"\\n.trc\"]},\n"
-              "    {\"index\": 1, \"files\": [\"b.trc\"]}\n"
-              "  ],\n"
-              "  \"files\": [\n"
-              "    {\"path\": \"b.trc\", \"warrior_index\": 1, \"instruction_count\": 7},\n"
-              "    {\"path\": \"<a>,\\\"x\\\"\\n.trc\", \"warrior_index\": 0, \"instruction_count\": 18446744073709551605}\n"
-              "  ],\n"
-              "  \"histogram\": {\n"
-              "    \"MOV.I\": 3,\n"
-              "    \"DJN.F\": 2,\n"
-              "    \"STP.BA\": 1,\n"
-              "    \"unnamed\": 9\n"
-              "  },\n"
-              "  \"pair_matrix\": {\n"
-              "  \"djn_f\": [\n"
-              "    [0,18446744073709551615],\n"
-              "    [0,2]\n"
-              "  ],\n"
-              "  \"mov_i\": [\n"
-              "    [0,0],\n"
-              "    [0,3]\n"
-              "  ]\n"
-              "  },\n"
-              "  \"instruction_count\": 15,\n"
-              "  \"checksum\": 4294967295,\n"
-              "  \"physical_bytes\": 123,\n"
-              "  \"logical_bytes\": 18446744073709551615\n"
-              "}\n");
+    EXPECT_EQ(
+        out.buffer,
+        "{\n"
+        "  \"warriors\": [\n"
+        "    {\"index\": 0, \"files\": [\"<a>,\\\"x\\\"\\n.trc\"]},\n"
+        "    {\"index\": 1, \"files\": [\"b.trc\"]}\n"
+        "  ],\n"
+        "  \"files\": [\n"
+        "    {\"path\": \"b.trc\", \"warrior_index\": 1, \"instruction_count\": 7},\n"
+        "    {\"path\": \"<a>,\\\"x\\\"\\n.trc\", \"warrior_index\": 0, \"instruction_count\": 18446744073709551605}\n"
+        "  ],\n"
+        "  \"histogram\": {\n"
+        "    \"MOV.I\": 3,\n"
+        "    \"DJN.F\": 2,\n"
+        "    \"STP.BA\": 1,\n"
+        "    \"unnamed\": 9\n"
+        "  },\n"
+        "  \"pair_matrix\": {\n"
+        "  \"djn_f\": [\n"
+        "    [0,18446744073709551615],\n"
+        "    [0,2]\n"
+        "  ],\n"
+        "  \"mov_i\": [\n"
+        "    [0,0],\n"
+        "    [0,3]\n"
+        "  ]\n"
+        "  },\n"
+        "  \"instruction_count\": 15,\n"
+        "  \"checksum\": 4294967295,\n"
+        "  \"physical_bytes\": 123,\n"
+        "  \"logical_bytes\": 18446744073709551615\n"
+        "}\n");
 }
 
 TEST(StatsJson, NoFilesGivesEmptyArraysAndZeroes)
@@ -73,8 +74,7 @@ TEST(StatsCsv, EachTableWithHeaderQuotingAndCrlf)
          "warrior,peer,djn_f,mov_i\r\n"
          "\"<a>,\"\"x\"\"\n.trc\",b.trc,18446744073709551615,0\r\n"
          "b.trc,b.trc,2,3\r\n"},
-        {"opcodes",
-         "opcode,modifier,count\r\nMOV,I,3\r\nDJN,F,2\r\nSTP,BA,1\r\nunnamed,,9\r\n"},
+        {"opcodes", "opcode,modifier,count\r\nMOV,I,3\r\nDJN,F,2\r\nSTP,BA,1\r\nunnamed,,9\r\n"},
         {"warriors",
          "warrior,djn_f,mov_i,instructions\r\n"
          "\"<a>,\"\"x\"\"\n.trc\",18446744073709551615,0,18446744073709551605\r\n"

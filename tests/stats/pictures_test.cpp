@@ -21,16 +21,16 @@ TEST(ValueScale, TurnsLogarithmicWhenTheCountsSpanThreeOrdersOfMagnitude)
         std::uint64_t low, high;
         bool logarithmic;
         double top;
-        double high_at;           // where `high` lies
-        std::uint64_t middle;     // a count between
-        double middle_at;         // where it lies
+        double high_at;        // where `high` lies
+        std::uint64_t middle;  // a count between
+        double middle_at;      // where it lies
     };
     const scale_case cases[] = {
         {0, 0, false, 1, 0.0, 0, 0.0},
         {1, 999, false, 999, 1.0, 333, 1.0 / 3},
         {1, 1000, true, 1000, 1.0, 10, 1.0 / 3},
         {3, 2999, false, 2999, 1.0, 1000, 1000.0 / 2999},
-        {3, 3000, true, 10000, 0.8692803136799157, 100, 0.5},        // log10(3000) / 4
+        {3, 3000, true, 10000, 0.8692803136799157, 100, 0.5},               // log10(3000) / 4
         {1, UINT64_MAX, true, 1e20, 0.9632959861247399, 10000000000, 0.5},  // log10(2^64 - 1) / 20
     };
     for (const scale_case& c : cases) {
@@ -62,8 +62,8 @@ TEST(ValueScale, TurnsLogarithmicWhenTheCountsSpanThreeOrdersOfMagnitude)
 TEST(ValueScale, CompactCounts)
 {
     const std::pair<std::uint64_t, const char*> cases[] = {
-        {0, "0"}, {999, "999"}, {1000, "1.0k"}, {12345, "12k"}, {999999, "1.0M"}, {3400000, "3.4M"},
-        {UINT64_MAX, "18E"},
+        {0, "0"},         {999, "999"},      {1000, "1.0k"},      {12345, "12k"},
+        {999999, "1.0M"}, {3400000, "3.4M"}, {UINT64_MAX, "18E"},
     };
     for (const auto& [value, text] : cases) {
         EXPECT_EQ(compact_count(value), text) << value;
@@ -72,8 +72,8 @@ TEST(ValueScale, CompactCounts)
 
 TEST(ColorScale, ClassesGrowWithTheCountAndTheirFloorsAgree)
 {
-    for (std::uint64_t high : {std::uint64_t{1}, std::uint64_t{2}, std::uint64_t{37}, std::uint64_t{1000000},
-                               UINT64_MAX}) {
+    for (std::uint64_t high :
+         {std::uint64_t{1}, std::uint64_t{2}, std::uint64_t{37}, std::uint64_t{1000000}, UINT64_MAX}) {
         SCOPED_TRACE(high);
         EXPECT_EQ(color_class(high, high), COLOR_CLASSES - 1);
         unsigned previous = 0;
@@ -103,16 +103,16 @@ TEST(ColorScale, ClassesGrowWithTheCountAndTheirFloorsAgree)
 // 8 is 20.77, 21; 9 is 21.95, 22; 10 is 23. With high 2 the count 2 is class 23 and classes
 // 1 to 22 hold no count; with high 1 every count is of the top class.
 const std::vector<std::uint64_t> FLOORS_OF_HIGH_10 = {
-    1,                       // class 0
-    2, 2, 2, 2, 2, 2, 2,     // 1-7
-    3, 3, 3, 3,              // 8-11
-    4, 4, 4,                 // 12-14
-    5, 5,                    // 15-16
-    6, 6,                    // 17-18
-    7,                       // 19
-    8, 8,                    // 20-21
-    9,                       // 22
-    10,                      // 23
+    1,                     // class 0
+    2,  2, 2, 2, 2, 2, 2,  // 1-7
+    3,  3, 3, 3,           // 8-11
+    4,  4, 4,              // 12-14
+    5,  5,                 // 15-16
+    6,  6,                 // 17-18
+    7,                     // 19
+    8,  8,                 // 20-21
+    9,                     // 22
+    10,                    // 23
 };
 
 TEST(ColorScale, FloorsOfHandWorkedScales)
@@ -153,8 +153,11 @@ TEST(HeatMap, GridKeepsOneCellPerWarriorUpToTheLimitThenBinsIntoBlocks)
     struct grid_case {
         std::size_t warriors, bin, side;
     };
-    const grid_case cases[] = {{0, 1, 0}, {4, 1, 4}, {HEAT_MAP_MAX_SIDE, 1, HEAT_MAP_MAX_SIDE},
-                               {HEAT_MAP_MAX_SIDE + 1, 2, (HEAT_MAP_MAX_SIDE + 2) / 2}, {2000, 16, 125}};
+    const grid_case cases[] = {{0, 1, 0},
+                               {4, 1, 4},
+                               {HEAT_MAP_MAX_SIDE, 1, HEAT_MAP_MAX_SIDE},
+                               {HEAT_MAP_MAX_SIDE + 1, 2, (HEAT_MAP_MAX_SIDE + 2) / 2},
+                               {2000, 16, 125}};
     for (const grid_case& c : cases) {
         SCOPED_TRACE(c.warriors);
         heat_map_grid grid = make_heat_map_grid(c.warriors);
@@ -185,9 +188,9 @@ TEST(HeatMap, BinnedCellsSumTheirBlocks)
         expected_djn_f += cell.djn_f;
     }
     EXPECT_EQ(std::accumulate(djn_f.begin(), djn_f.end(), std::uint64_t{0}), expected_djn_f);
-    EXPECT_EQ(mov_i[0], 9u);                          // a whole 3 x 3 block
-    EXPECT_EQ(mov_i.back(), 1u);                      // the last warrior with itself, alone
-    EXPECT_EQ(mov_i[grid.side - 1], 3u);              // rows 0-2 against the last column
+    EXPECT_EQ(mov_i[0], 9u);              // a whole 3 x 3 block
+    EXPECT_EQ(mov_i.back(), 1u);          // the last warrior with itself, alone
+    EXPECT_EQ(mov_i[grid.side - 1], 3u);  // rows 0-2 against the last column
 }
 
 TEST(HtmlPage, OneCellPerPairOneBarPerExecutedInstructionAndEscapedLabels)
@@ -212,8 +215,9 @@ TEST(HtmlPage, OneCellPerPairOneBarPerExecutedInstructionAndEscapedLabels)
     EXPECT_EQ(page.find("<script"), std::string::npos);
     EXPECT_EQ(page.find("a&b"), std::string::npos);
     EXPECT_EQ(page.find("q\"'"), std::string::npos);
-    EXPECT_NE(page.find("a&amp;b.trc \xE2\x86\x92 &lt;/title&gt;&lt;script&gt;alert(1)&lt;/script&gt;\nDJN.F: 4\nMOV.I: 0"),
-              std::string::npos);
+    EXPECT_NE(
+        page.find("a&amp;b.trc \xE2\x86\x92 &lt;/title&gt;&lt;script&gt;alert(1)&lt;/script&gt;\nDJN.F: 4\nMOV.I: 0"),
+        std::string::npos);
     EXPECT_NE(page.find("q&quot;&#39;.trc \xE2\x86\x92 q&quot;&#39;.trc\nDJN.F: 0\nMOV.I: 9"), std::string::npos);
     EXPECT_NE(page.find("<title>MOV.I: 9 (56.25%)</title>"), std::string::npos);
     EXPECT_NE(page.find("<title>unnamed: 2 (12.50%)</title>"), std::string::npos);

@@ -86,7 +86,8 @@ TEST(RunResults, MatrixAndRanksByHand)
           none, none, 50.0, 0.0,         //
           0.0, 50.0, none, none,         //
           100.0 / 3, 100.0, none, none}},
-        {"two pairings of one pair add up", record_of({"x", "y"}, {{0, 1, 1, 0, 0}, {1, 0, 0, 1, 1}}),
+        {"two pairings of one pair add up",
+         record_of({"x", "y"}, {{0, 1, 1, 0, 0}, {1, 0, 0, 1, 1}}),
          // x: 1 + 1 wins, 1 tie over 3 rounds = 7 of 9
          {0, 1},
          {1, 2},
@@ -176,31 +177,32 @@ TEST(ResultsJson, ResultsMemberLastWithNullsWhereNoMeeting)
     text_out out;
     write_stats_json(out, run, {}, {}, &record);
     const std::string tail = out.buffer.substr(out.buffer.find("  \"logical_bytes\""));
-    EXPECT_EQ(tail,
-              "  \"logical_bytes\": 0,\n"
-              "  \"results\": {\n"
-              "    \"run\": null,\n"
-              "    \"warriors\": [\n"
-              "      {\"name\": \"c0\", \"author\": null, \"file\": \"c0.red\", \"rank\": 1, \"wins\": 1, \"losses\": 1, "
-              "\"ties\": 0, \"score\": 3, \"rounds\": 2, \"percent\": 50.0},\n"
-              "      {\"name\": \"o1\", \"author\": null, \"file\": \"o1.red\", \"rank\": 3, \"wins\": 0, \"losses\": 1, "
-              "\"ties\": 0, \"score\": 0, \"rounds\": 1, \"percent\": 0.0},\n"
-              "      {\"name\": \"o2\\\"\", \"author\": \"A\", \"file\": \"o2\\\".red\", \"rank\": 1, \"wins\": 1, "
-              "\"losses\": 0, \"ties\": 0, \"score\": 3, \"rounds\": 1, \"percent\": 100.0}\n"
-              "    ],\n"
-              "    \"ranked\": [0, 2, 1],\n"
-              "    \"matrix\": [\n"
-              "      [null,100.0,0.0],\n"
-              "      [0.0,null,null],\n"
-              "      [100.0,null,null]\n"
-              "    ],\n"
-              "    \"matrix_rounds\": [\n"
-              "      [0,1,1],\n"
-              "      [1,0,0],\n"
-              "      [1,0,0]\n"
-              "    ]\n"
-              "  }\n"
-              "}\n");
+    EXPECT_EQ(
+        tail,
+        "  \"logical_bytes\": 0,\n"
+        "  \"results\": {\n"
+        "    \"run\": null,\n"
+        "    \"warriors\": [\n"
+        "      {\"name\": \"c0\", \"author\": null, \"file\": \"c0.red\", \"rank\": 1, \"wins\": 1, \"losses\": 1, "
+        "\"ties\": 0, \"score\": 3, \"rounds\": 2, \"percent\": 50.0},\n"
+        "      {\"name\": \"o1\", \"author\": null, \"file\": \"o1.red\", \"rank\": 3, \"wins\": 0, \"losses\": 1, "
+        "\"ties\": 0, \"score\": 0, \"rounds\": 1, \"percent\": 0.0},\n"
+        "      {\"name\": \"o2\\\"\", \"author\": \"A\", \"file\": \"o2\\\".red\", \"rank\": 1, \"wins\": 1, "
+        "\"losses\": 0, \"ties\": 0, \"score\": 3, \"rounds\": 1, \"percent\": 100.0}\n"
+        "    ],\n"
+        "    \"ranked\": [0, 2, 1],\n"
+        "    \"matrix\": [\n"
+        "      [null,100.0,0.0],\n"
+        "      [0.0,null,null],\n"
+        "      [100.0,null,null]\n"
+        "    ],\n"
+        "    \"matrix_rounds\": [\n"
+        "      [0,1,1],\n"
+        "      [1,0,0],\n"
+        "      [1,0,0]\n"
+        "    ]\n"
+        "  }\n"
+        "}\n");
 }
 
 TEST(ResultsHtml, NamesAndAuthorsAreEscapedAndUnmetCellsGrey)

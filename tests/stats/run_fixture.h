@@ -38,11 +38,11 @@ inline trace_run full_range_run()
     run.files[1].instruction_count = UINT64_MAX - 10;
     test::cell(run, 0, 1) = {UINT64_MAX, 0};
     test::cell(run, 1, 1) = {2, 3};
-    run.histogram[exec_code(2, 6)] = 3;          // MOV.I
-    run.histogram[exec_code(3, 0)] = 2;          // DJN.F
-    run.histogram[exec_code(17, 4)] = 1;         // STP.BA
-    run.histogram[exec_code(1, 7)] = 5;          // no name: modifier 7
-    run.histogram[150] = 4;                      // no name: opcode 18
+    run.histogram[exec_code(2, 6)] = 3;   // MOV.I
+    run.histogram[exec_code(3, 0)] = 2;   // DJN.F
+    run.histogram[exec_code(17, 4)] = 1;  // STP.BA
+    run.histogram[exec_code(1, 7)] = 5;   // no name: modifier 7
+    run.histogram[150] = 4;               // no name: opcode 18
     run.instruction_count = 15;
     run.checksum = 4294967295u;
     run.physical_bytes = 123;

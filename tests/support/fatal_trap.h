@@ -10,10 +10,10 @@ namespace redtrace::test {
 
 // What a call printed and how it ended.
 struct trapped_run {
-    bool exited;         // a fatal exit happened
-    int status;          // its exit status
-    std::string out;     // standard output
-    std::string err;     // standard error
+    bool exited;      // a fatal exit happened
+    int status;       // its exit status
+    std::string out;  // standard output
+    std::string err;  // standard error
 };
 
 // Runs `body` with standard output and standard error captured and a fatal handler that

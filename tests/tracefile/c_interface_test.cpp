@@ -11,8 +11,8 @@ namespace {
 
 std::string temp_path(const std::string& name)
 {
-    return testing::TempDir() + "redtrace_c_" + testing::UnitTest::GetInstance()->current_test_info()->name() +
-           "_" + name;
+    return testing::TempDir() + "redtrace_c_" + testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+           name;
 }
 
 TEST(CInterface, OpenFailureGivesNoHandleAndAMessage)

@@ -163,14 +163,11 @@ std::string as_command_prints(const trace_read_error& error, const std::string& 
     }
     const trace_status status = trace_status_of(error.code);
     switch (status) {
-    case TRACE_CANNOT_OPEN:
-        return label + ": x3\n";
-    case TRACE_BAD_CODE:
-        return std::to_string(error.first) + " = " + std::to_string(error.second) + " x7";
+    case TRACE_CANNOT_OPEN: return label + ": x3\n";
+    case TRACE_BAD_CODE: return std::to_string(error.first) + " = " + std::to_string(error.second) + " x7";
     case TRACE_LENGTH_MISMATCH:
         return "read: " + std::to_string(error.first) + " != " + std::to_string(error.second) + ": x11";
-    default:
-        return std::string("x").append(std::to_string(static_cast<int>(status)));
+    default: return std::string("x").append(std::to_string(static_cast<int>(status)));
     }
 }
 
@@ -228,7 +225,8 @@ TEST(TraceReader, AgreesWithTheCommandOnEveryFixtureCase)
             EXPECT_EQ(error->file, fixtures + label);
         } else {
             EXPECT_FALSE(error.has_value()) << error->message;
-            EXPECT_NE(out.find("<th># instructions</th><td>" + std::to_string(instructions) + "</td>"), std::string::npos);
+            EXPECT_NE(out.find("<th># instructions</th><td>" + std::to_string(instructions) + "</td>"),
+                      std::string::npos);
         }
     }
     EXPECT_GE(seen, 19);

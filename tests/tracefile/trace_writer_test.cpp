@@ -182,8 +182,13 @@ TEST(TraceWriter, FilesReadBackThroughTraceReportWithTheSameCounts)
 {
     // lengths 0 first, middle and last; 1; one block exactly; one byte more; the largest record
     const std::vector<std::vector<record_plan>> plans = {
-        {{1, {}}, {0, loop_codes(1, 1)}, {2, loop_codes(12000, 2)}, {1, {}}, {1, loop_codes(12001, 3)},
-         {0, loop_codes(80000, 4)}, {2, {}}},
+        {{1, {}},
+         {0, loop_codes(1, 1)},
+         {2, loop_codes(12000, 2)},
+         {1, {}},
+         {1, loop_codes(12001, 3)},
+         {0, loop_codes(80000, 4)},
+         {2, {}}},
         {{0, random_codes(80000, 5)}, {1, {}}, {2, random_codes(12001, 6)}, {0, loop_codes(333, 7)}},
         {{2, {}}, {0, loop_codes(24000, 8)}, {1, random_codes(1, 9)}},
     };
@@ -334,7 +339,8 @@ const misuse_case misuse_cases[] = {
          codes some = {0, 150, 255, 1};
          return trace_writer_add_codes(w, some);
      }},
-    {"codes outside a record", error_code::trace_write_state, [](trace_writer& w) { return trace_writer_add_code(w, 1); }},
+    {"codes outside a record", error_code::trace_write_state,
+     [](trace_writer& w) { return trace_writer_add_code(w, 1); }},
     {"end without begin", error_code::trace_write_state, [](trace_writer& w) { return trace_writer_end_record(w); }},
     {"begin inside a record", error_code::trace_write_state,
      [](trace_writer& w) {

@@ -20,9 +20,12 @@ int main(int argc, char** argv)
     }
     redtrace::trace_writer writer;
     redtrace::status s = redtrace::trace_writer_open(writer, argv[1], 0);
-    if (s.ok()) s = redtrace::trace_writer_begin_record(writer, 0);
-    if (s.ok()) s = redtrace::trace_writer_add_codes(writer, codes);
-    if (s.ok()) s = redtrace::trace_writer_end_record(writer);
+    if (s.ok())
+        s = redtrace::trace_writer_begin_record(writer, 0);
+    if (s.ok())
+        s = redtrace::trace_writer_add_codes(writer, codes);
+    if (s.ok())
+        s = redtrace::trace_writer_end_record(writer);
     redtrace::status closed = redtrace::trace_writer_close(writer);
     if (!s.ok() || !closed.ok()) {
         std::fprintf(stderr, "consumer: %s\n", (s.ok() ? closed : s).message.c_str());

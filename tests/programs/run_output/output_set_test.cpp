@@ -94,10 +94,10 @@ TEST(OutputPath, EachKindOfNameGoesWhereTheRulesSay)
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
     fs::create_directory(dir / "sub");
     write_file(dir / "sub" / "target", "t");
-    fs::create_symlink("sub/target", dir / "relative");                // relative to the link's folder
-    fs::create_symlink(dir / "relative", dir / "chain");               // a link to a link
-    fs::create_symlink("target", dir / "sub" / "inner");               // relative inside sub/
-    fs::create_symlink("missing", dir / "sub" / "dangling");           // made where it points
+    fs::create_symlink("sub/target", dir / "relative");       // relative to the link's folder
+    fs::create_symlink(dir / "relative", dir / "chain");      // a link to a link
+    fs::create_symlink("target", dir / "sub" / "inner");      // relative inside sub/
+    fs::create_symlink("missing", dir / "sub" / "dangling");  // made where it points
     fs::create_symlink(dir / "fifo", dir / "to-fifo");
     fs::create_symlink(dir / "folder", dir / "to-folder");
     fs::create_symlink("loop-b", dir / "loop-a");
@@ -206,9 +206,9 @@ TEST(OutputSet, ALinkStaysAndItsFinalTargetIsReplaced)
     ASSERT_TRUE(written.ok()) << written.message;
     // The temporary file was made beside the target: no file is left in either folder.
     EXPECT_EQ(tree(dir), (std::map<std::string, std::string>{{"far", "<dir>"},
-                                                              {"far/page.html", "new page"},
-                                                              {"hop", "-> " + (dir / "far" / "page.html").string()},
-                                                              {"page.html", "-> hop"}}));
+                                                             {"far/page.html", "new page"},
+                                                             {"hop", "-> " + (dir / "far" / "page.html").string()},
+                                                             {"page.html", "-> hop"}}));
 }
 
 TEST(OutputSet, DashIsStandardOutput)
@@ -301,10 +301,10 @@ TEST(OutputSet, ANameTakenByAPlantedLinkIsPassedOverNotFollowed)
     ASSERT_TRUE(committed.ok()) << committed.message;
     EXPECT_EQ(set.entries[0].backup_path, (dir / "out.csv.oldfree1").string());
     EXPECT_EQ(tree(dir), (std::map<std::string, std::string>{{"victim", "precious"},
-                                                              {"out.csv", "new"},
-                                                              {"out.csv.tmptaken", "-> " + (dir / "victim").string()},
-                                                              {"out.csv.oldtaken", "-> " + (dir / "victim").string()},
-                                                              {"out.csv.oldfree0", "-> " + (dir / "gone").string()}}));
+                                                             {"out.csv", "new"},
+                                                             {"out.csv.tmptaken", "-> " + (dir / "victim").string()},
+                                                             {"out.csv.oldtaken", "-> " + (dir / "victim").string()},
+                                                             {"out.csv.oldfree0", "-> " + (dir / "gone").string()}}));
 }
 
 TEST(OutputSet, AnEntryThatCannotBeWrittenIsFoundBeforeAnyFileIsMade)
@@ -342,8 +342,8 @@ TEST(OutputSet, TwoEntriesThatWouldReplaceOneFileAreRefused)
         output_set_add(set, second.string(), output_rules::single_file, "rounds log ");
         status opened = output_set_open(set);
         EXPECT_FALSE(opened.ok());
-        EXPECT_EQ(opened.message,
-                  "cannot write rounds log " + second.string() + ": it is also written as " + (dir / "run" / "0-imp.trc").string());
+        EXPECT_EQ(opened.message, "cannot write rounds log " + second.string() + ": it is also written as " +
+                                      (dir / "run" / "0-imp.trc").string());
         EXPECT_EQ(tree(dir), before);
     }
     // Different names in the same folders open as usual.
@@ -372,10 +372,8 @@ TEST(OutputSet, AFailedCommitDoesNotUndoWhatWentToAFifoButRestoresTheFiles)
     fs::create_directories(dir / "late" / "inside");  // the last rename fails
     EXPECT_FALSE(output_set_commit(set).ok());
     EXPECT_EQ(reader.finish(true), "streamed\n");
-    EXPECT_EQ(tree(dir), (std::map<std::string, std::string>{{"kept", "old kept"},
-                                                              {"pipe", "<fifo>"},
-                                                              {"late", "<dir>"},
-                                                              {"late/inside", "<dir>"}}));
+    EXPECT_EQ(tree(dir), (std::map<std::string, std::string>{
+                             {"kept", "old kept"}, {"pipe", "<fifo>"}, {"late", "<dir>"}, {"late/inside", "<dir>"}}));
 }
 
 }  // namespace

@@ -58,8 +58,8 @@ TEST(TraceFiles, RecordsArriveWholeAndInOrderAcrossTheMemoryBounds)
     // Small writes wait in memory; one above the bound for a file goes straight through after
     // what waits; enough of them together pass the bound for all files and flush everything.
     constexpr std::size_t PER_FILE = 1000;
-    std::vector<std::pair<std::size_t, std::size_t>> writes = {
-        {0, 10}, {1, 100}, {0, PER_FILE + 3}, {2, 0}, {3, 5}, {0, 1}};
+    std::vector<std::pair<std::size_t, std::size_t>> writes = {{0, 10}, {1, 100}, {0, PER_FILE + 3},
+                                                               {2, 0},  {3, 5},   {0, 1}};
     for (std::size_t k = 0; k < 70; ++k) {
         writes.emplace_back(k % 4, PER_FILE - 100 + k);
     }
@@ -103,13 +103,12 @@ TEST(TraceFiles, FailedRenameAfterOthersPutsEveryPreviousFileBack)
     }
     // Made after the start, so only the rename of warrior 2 fails, after 0 and 1 are in place.
     fs::create_directories(dir / "2-stone.trc" / "inside");
-    std::map<std::string, std::string> before = {
-        {"0-imp.trc", "old imp"}, {"1-dwarf.trc", "old dwarf"},   {"3-paper.trc", "old paper"},
-        {"unrelated", "stays"},   {"2-stone.trc", "<dir>"},       {"2-stone.trc/inside", "<dir>"}};
+    std::map<std::string, std::string> before = {{"0-imp.trc", "old imp"},     {"1-dwarf.trc", "old dwarf"},
+                                                 {"3-paper.trc", "old paper"}, {"unrelated", "stays"},
+                                                 {"2-stone.trc", "<dir>"},     {"2-stone.trc/inside", "<dir>"}};
     status committed = output_set_commit(set);
     EXPECT_FALSE(committed.ok());
-    EXPECT_NE(committed.message.find("cannot write trace " + (dir / "2-stone.trc").string() + ": "),
-              std::string::npos)
+    EXPECT_NE(committed.message.find("cannot write trace " + (dir / "2-stone.trc").string() + ": "), std::string::npos)
         << committed.message;
     EXPECT_EQ(tree(dir), before);
     output_set_discard(set);
