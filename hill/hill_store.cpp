@@ -142,26 +142,13 @@ status hill_create(hill_db& db, const hill_settings& s)
 
 status hill_find(hill_db& db, const std::string& name, std::int64_t& id, hill_settings& s)
 {
-    sqlite_statement query(db.get(),
-                           "SELECT id, name, core_size, cycles, max_processes, max_length, min_distance, pspace_size, "
-                           "rounds, size, open, challenges_per_hour FROM hills WHERE name = ?");
+    sqlite_statement query(db.get(), "SELECT id FROM hills WHERE name = ?");
     query.bind(1, name);
     if (!query.row()) {
         return query.result().ok() ? refused("unknown hill '" + name + "'") : query.result();
     }
     id = query.integer(0);
-    s.name = query.text(1);
-    s.parameters.core_size = query.integer(2);
-    s.parameters.cycles = query.integer(3);
-    s.parameters.max_processes = query.integer(4);
-    s.parameters.max_length = query.integer(5);
-    s.parameters.min_distance = query.integer(6);
-    s.parameters.pspace_size = static_cast<std::uint32_t>(query.integer(7));
-    s.parameters.rounds = query.integer(8);
-    s.size = query.integer(9);
-    s.open = query.integer(10) != 0;
-    s.challenges_per_hour = query.integer(11);
-    return status_ok();
+    return hill_read_settings(db.get(), id, s);
 }
 
 status hill_add_player(hill_db& db, const std::string& name, std::string& token)

@@ -52,4 +52,28 @@ status hill_random_bytes(unsigned char* out, std::size_t size)
     return status_ok();
 }
 
+status hill_read_settings(sqlite3* db, std::int64_t hill_id, hill_settings& s)
+{
+    sqlite_statement query(db,
+                           "SELECT name, core_size, cycles, max_processes, max_length, min_distance, pspace_size, "
+                           "rounds, size, open, challenges_per_hour FROM hills WHERE id = ?");
+    query.bind(1, hill_id);
+    if (!query.row()) {
+        return query.result().ok() ? status_error(error_code::hill_database, "no hill " + std::to_string(hill_id))
+                                   : query.result();
+    }
+    s.name = query.text(0);
+    s.parameters.core_size = query.integer(1);
+    s.parameters.cycles = query.integer(2);
+    s.parameters.max_processes = query.integer(3);
+    s.parameters.max_length = query.integer(4);
+    s.parameters.min_distance = query.integer(5);
+    s.parameters.pspace_size = static_cast<std::uint32_t>(query.integer(6));
+    s.parameters.rounds = query.integer(7);
+    s.size = query.integer(8);
+    s.open = query.integer(9) != 0;
+    s.challenges_per_hour = query.integer(10);
+    return status_ok();
+}
+
 }  // namespace redtrace
