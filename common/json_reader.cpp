@@ -242,8 +242,8 @@ bool parse_array(json_cursor& c, json_value* out, std::size_t depth, std::string
 bool parse_object(json_cursor& c, json_value* out, std::size_t depth, std::string_view holder)
 {
     ++c.at;
-    // So that a repeat is found in log time, however many members; the names of a skipped
-    // object are not kept at all.
+    // So that a repeat is found in log time, however many members; a skipped object is checked
+    // as well, so that skipping accepts only what reading whole accepts.
     std::set<std::string, std::less<>> seen;
     skip_space(c);
     if (c.at < c.text.size() && c.text[c.at] == '}') {
@@ -260,7 +260,7 @@ bool parse_object(json_cursor& c, json_value* out, std::size_t depth, std::strin
         if (!parse_string(c, name)) {
             return false;
         }
-        if (out != nullptr && !seen.insert(name).second) {
+        if (!seen.insert(name).second) {
             c.at = name_at;
             return fail(c, "the member \"" + valid_utf8(name) + "\" is given twice");
         }
