@@ -154,6 +154,77 @@ def failure_cases(args, base, warriors):
     check(result.returncode == 2 and b"need a run's folder" in result.stderr, "--csv matrix of trace files")
 
 
+def rounds_cases(args, base, warriors):
+    """--rounds lists, per pairing and side, the rounds lost as rounds.csv has them, the cycle each
+    ended in (the first mover's executed count less one) and the command that replays it; the page
+    has the same tables. A folder whose record names no rounds log still reads, but not with --rounds."""
+    folder = os.path.join(base, "rounds dir")
+    battle(args, folder, warriors)
+    with open(os.path.join(folder, "battle.json")) as f:
+        record = json.load(f)
+    names = [w["name"] for w in record["warriors"]]
+    with open(os.path.join(folder, "rounds.csv")) as f:
+        rows = [line.split(",") for line in f.read().splitlines()[1:]]
+    quoted = "'" + folder + "'"
+    expected = ["", "rounds lost (round, the cycle it ended in, the command that replays it)"]
+    pages = []
+    for k, pairing in enumerate(record["pairings"]):
+        a, b = pairing["a"], pairing["b"]
+        mine = [r for r in rows if int(r[0]) == k]
+        expected.append("%d %s vs %d %s" % (a, names[a], b, names[b]))
+        rows_of_page = 0
+        for w in (a, b):
+            lost = [r for r in mine if r[6] != "" and int(r[6]) != w]
+            rows_of_page += max(1, len(lost))
+            if not lost:
+                expected.append("  %d %s lost no round" % (w, names[w]))
+                continue
+            expected.append("  %d %s lost %d round%s" % (w, names[w], len(lost), "" if len(lost) == 1 else "s"))
+            for r in lost:
+                cycle = (int(r[7]) if int(r[5]) == a else int(r[8])) - 1
+                expected.append("    round %s  cycle %d  trace-replay %s --pairing %d,%d --round %s" %
+                                (r[1], cycle, quoted, a, b, r[1]))
+        pages.append(rows_of_page)
+    check(sum(1 for line in expected if line.startswith("    round")) >= 3, "--rounds: too few losses to show")
+    result = run([args.stats, "--rounds", folder])
+    text = result.stdout.decode()
+    check(result.returncode == 0, "--rounds: %r" % result.stderr)
+    got = text.split("\nrounds lost")[1] if "\nrounds lost" in text else ""
+    check(("\nrounds lost" + got).split("\n") == expected + [""], "--rounds: %r" % got[:600])
+    page = run([args.stats, "--html", "--rounds", folder]).stdout.decode()
+    for k, count in enumerate(pages):
+        table = page.split('id="losses-%d"' % k)[1].split("</table>")[0] if 'id="losses-%d"' % k in page else ""
+        check(table.count("<tr>") == count + 1, "--html --rounds: pairing %d has %d rows" % (k, table.count("<tr>")))
+    check(("trace-replay &#39;" + folder) in page or ("trace-replay '" + folder) in page, "--html --rounds: no command")
+    check('id="losses-' not in run([args.stats, "--html", folder]).stdout.decode(), "--html lists losses unasked")
+
+    usage = [(["--rounds", "--json", folder], "--rounds goes with the summary or --html"),
+             (["--rounds", os.path.join(folder, record["warriors"][0]["trace"])], "--rounds needs a run's folder")]
+    for line, message in usage:
+        result = run([args.stats] + line)
+        check(result.returncode == 2 and message.encode() in result.stderr, "%r: %r" % (line, result.stderr))
+
+    log = os.path.join(folder, "rounds.csv")
+    with open(log) as f:
+        lines = f.read().splitlines(True)
+    first = lines[1].split(",")
+    first[6] = str(first[3]) if first[6] != first[3] else str(first[2])
+    with open(log, "w") as f:
+        f.writelines([lines[0], ",".join(first)] + lines[2:])
+    result = run([args.stats, "--rounds", folder])
+    check(result.returncode == 1 and (log + ":").encode() in result.stderr and b"wins and ties" in result.stderr,
+          "a rounds log that does not match the record: %r" % result.stderr)
+    os.remove(log)
+    result = run([args.stats, folder])
+    check(result.returncode == 1 and b"no such rounds log" in result.stderr, "missing rounds.csv: %r" % result.stderr)
+    del record["rounds_log"]
+    with open(os.path.join(folder, "battle.json"), "w") as f:
+        json.dump(record, f)
+    check(run([args.stats, folder]).returncode == 0, "a record without a rounds log is not read")
+    result = run([args.stats, "--rounds", folder])
+    check(result.returncode == 1 and b"names no rounds log" in result.stderr, "no rounds log: %r" % result.stderr)
+
+
 def browser_case(args, base, own):
     chromium = find_chromium()
     if not chromium:
@@ -194,6 +265,7 @@ def main():
             examples = [os.path.join(args.warriors, name) for name in ("dwarf.red", "imp.red", "paper.red")]
             matrix_cases(args, base, own + [examples[0]])
             failure_cases(args, base, own)
+            rounds_cases(args, base, own + examples)
     return finish("run folder")
 
 
