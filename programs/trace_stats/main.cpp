@@ -38,7 +38,7 @@ int main(int argc, char** argv)
     const bool folder_given =
         options.files.size() == 1 && std::filesystem::is_directory(options.files[0], not_a_folder);
     if (!folder_given && options.format == stats_format::csv && csv_table_needs_record(options.table)) {
-        return command_usage_error(TRACE_STATS_COMMAND, "the results and matrix tables need a run's folder");
+        return command_usage_error(TRACE_STATS_COMMAND, "the results, matrix and benchmark tables need a run's folder");
     }
     if (!folder_given && options.listings) {
         return command_usage_error(TRACE_STATS_COMMAND, "--listings needs a run's folder");

@@ -53,7 +53,8 @@ std::string set_csv(stats_options& options, const option_value& value)
     }
     std::optional<csv_table> table = csv_table_named(value.text);
     if (!table) {
-        return "unknown CSV table '" + std::string(value.text) + "' (pairs, opcodes, warriors, results or matrix)";
+        return "unknown CSV table '" + std::string(value.text) +
+               "' (pairs, opcodes, warriors, results, matrix or benchmark)";
     }
     options.table = *table;
     return {};
@@ -62,7 +63,7 @@ std::string set_csv(stats_options& options, const option_value& value)
 constexpr option_row<stats_options> TABLE[] = {
     {{"--json", 0, value_kind::none, "", 0, 0, "one JSON document"}, set_json},
     {{"--csv", 0, value_kind::text, "TABLE", 0, 0,
-      "one CSV table: pairs, opcodes, warriors; results, matrix (of a run folder)"},
+      "one CSV table: pairs, opcodes, warriors; results, matrix,\nbenchmark (of a run folder)"},
      set_csv},
     {{"--html", 0, value_kind::none, "", 0, 0, "one self-contained HTML page of pictures"}, set_html},
     {{"--listings", 0, value_kind::none, "", 0, 0,
