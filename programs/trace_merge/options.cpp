@@ -9,9 +9,9 @@ const command_text TRACE_MERGE_TEXT = {
     .synopsis = "trace-merge [OPTIONS] OUT SHARD_DIR...",
     .description =
         "Reads the folders that trace-battle --shard K/M --out SHARD_DIR wrote for K = 0 .. M - 1 (each\n"
-        "once, in any order) and writes into OUT the trace files and battle.json that trace-battle\n"
-        "--out OUT would have written for the whole run, byte for byte. Trace records are copied,\n"
-        "not decompressed.\n",
+        "once, in any order) and writes into OUT the trace files, rounds.csv and battle.json that\n"
+        "trace-battle --out OUT would have written for the whole run, byte for byte. Trace records\n"
+        "are copied, not decompressed.\n",
     .footer =
         "OUT/rounds.csv gets the whole run's rounds log from the logs the shards' folders keep. With\n"
         "--rounds-log FILE, FILE gets it too; a shard folder written before folders kept their log\n"

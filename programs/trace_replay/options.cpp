@@ -104,7 +104,7 @@ constexpr option_row<command> TABLE[] = {
     {{"--pairing", 0, value_kind::text, "A,B", 0, 0, "the pairing of warriors A and B (the run's first)"}, set_pairing},
     {{"--round", 0, value_kind::number, "R", 0, LARGEST_ROUNDS - 1, "the round of the pairing, from {low} ({default})"},
      set_round},
-    {{"--loss-of", 0, value_kind::text, "W", 0, 0, "DIR: a round warrior W (an index, or a name) lost"}, set_loss_of},
+    {{"--loss-of", 0, value_kind::text, "W", 0, 0, "with DIR: replay a round W (an index or a name) lost"}, set_loss_of},
     {{"--nth", 0, value_kind::number, "K", 0, LARGEST_NTH, "with --loss-of: its K-th loss, from {low} ({default})"},
      set_nth},
     {{"--json", 0, value_kind::none, "", 0, 0, "print JSON Lines: one object per executed instruction"},

@@ -204,7 +204,8 @@ TEST(ResultsCsv, ResultsAndMatrixTablesQuoteNames)
 
 TEST(ResultsJson, ResultsMemberLastWithNullsWhereNoMeeting)
 {
-    run_record record = record_of({"c0", "o1", "o2\""}, {{0, 1, 1, 0, 0}, {0, 2, 0, 1, 0}}, 1);
+    // A round robin's record in which 1 and 2 never met.
+    run_record record = record_of({"c0", "o1", "o2\""}, {{0, 1, 1, 0, 0}, {0, 2, 0, 1, 0}});
     record.warriors[2].has_author = true;
     record.warriors[2].author = "A";
     trace_run run = test::make_run({});
@@ -261,6 +262,38 @@ TEST(ResultsHtml, NamesAndAuthorsAreEscapedAndUnmetCellsGrey)
     }
     EXPECT_EQ(grey, 2u);
     EXPECT_NE(out.buffer.find("score 7 in 4 rounds: 58.3%"), std::string::npos);
+}
+
+TEST(ResultsJson, BenchmarkRanksItsChallengersAndGivesItsTable)
+{
+    run_record record = record_of({"c0", "o1", "o2\""}, {{0, 1, 1, 0, 0}, {0, 2, 0, 1, 0}}, 1);
+    record.warriors[2].has_author = true;
+    record.warriors[2].author = "A";
+    trace_run run = test::make_run({});
+    text_out out;
+    write_stats_json(out, run, {}, {}, &record);
+    const std::string tail = out.buffer.substr(out.buffer.find("    \"ranked\""));
+    EXPECT_EQ(
+        tail,
+        "    \"ranked\": [0],\n"
+        "    \"benchmark\": {\n"
+        "      \"challengers\": [0],\n"
+        "      \"opponents\": [1, 2],\n"
+        "      \"table\": [\n"
+        "        [{\"opponent\": 1, \"rounds\": 1, \"wins\": 100.0, \"losses\": 0.0, \"ties\": 0.0, \"score\": 300.0}, "
+        "{\"opponent\": 2, \"rounds\": 1, \"wins\": 0.0, \"losses\": 100.0, \"ties\": 0.0, \"score\": 0.0}]\n"
+        "      ],\n"
+        "      \"average\": [{\"challenger\": 0, \"wins\": 50.0, \"losses\": 50.0, \"ties\": 0.0, \"score\": 150.0}]\n"
+        "    },\n"
+        "    \"matrix\": [\n"
+        "      [100.0,0.0]\n"
+        "    ],\n"
+        "    \"matrix_rounds\": [\n"
+        "      [1,1]\n"
+        "    ]\n"
+        "  }\n"
+        "}\n");
+    EXPECT_NE(out.buffer.find("\"file\": \"o1.red\", \"rank\": null,"), std::string::npos);
 }
 
 }  // namespace
