@@ -91,6 +91,10 @@ status order_shards(std::span<const run_record> records, std::span<const std::st
         if (std::string other = other_run(first, record); !other.empty()) {
             return mismatch(names[k], other + " than " + names[0]);
         }
+        if (record.has_rounds_log != first.has_rounds_log) {
+            return mismatch(names[k], record.has_rounds_log ? "it keeps a rounds log and " + names[0] + " does not"
+                                                            : "it keeps no rounds log and " + names[0] + " does");
+        }
         if (shard_of(record).count != count) {
             return mismatch(names[k], "a shard of " + std::to_string(shard_of(record).count) + ", not of " +
                                           std::to_string(count) + " like " + names[0]);
@@ -153,6 +157,9 @@ run_record merge_run_records(std::span<const run_record> records, std::span<cons
     merged.out = out;
     merged.has_shard = false;
     merged.shard = run_shard{};
+    if (merged.has_rounds_log) {
+        merged.rounds_log = ROUNDS_LOG_NAME;
+    }
     merged.pairings.clear();
     merged.executed = 0;
     for (run_warrior& w : merged.warriors) {

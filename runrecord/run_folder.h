@@ -20,6 +20,7 @@ struct run_folder {
     std::string record_path;  // FOLDER/battle.json
     run_record record;
     std::vector<std::string> trace_paths;  // by warrior index: FOLDER/TRACE
+    std::string rounds_log_path;           // FOLDER/ROUNDS_LOG when the record names one, else empty
 };
 
 // Whether the caller reads the traces (trace-stats, trace-merge) or only the record (trace-replay).
@@ -31,7 +32,9 @@ enum class folder_traces : bool { read, unread };
 // trace_cannot_open, a symbolic link or anything but a regular file (a FIFO, a device) with
 // run_record_bad, the message naming the file, the warrior's member and the record; a trace whose
 // header gives it to another warrior fails with run_record_bad ("carries warrior index"). Of the
-// traces nothing but their headers is read.
+// traces nothing but their headers is read. The rounds log the record names (a record written
+// before the folder held one names none) is checked with the traces: a regular file in the folder,
+// not one of the traces.
 status read_run_folder(const std::string& folder, run_folder& out, folder_traces traces = folder_traces::read);
 
 }  // namespace redtrace

@@ -31,6 +31,11 @@ std::string format_run_record(const run_record& record)
         out += "\"run\":";
         json_put_string(out, record.run);
         out += ',';
+        if (record.has_rounds_log) {
+            out += "\"rounds_log\":";
+            json_put_string(out, record.rounds_log);
+            out += ',';
+        }
     }
     out += "\"parameters\":{";
     member("\"rounds\"", p.rounds);

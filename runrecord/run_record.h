@@ -48,9 +48,14 @@ struct run_pairing {
     std::uint64_t ties = 0;
 };
 
+// The rounds log's file name in a run's folder.
+inline constexpr char ROUNDS_LOG_NAME[] = "rounds.csv";
+
 struct run_record {
     bool has_files = false;         // battle.json: `run`, and each warrior's `trace` and `sha256`
     std::string run;                // the run's identifier (lower-case hex SHA-256)
+    bool has_rounds_log = false;    // battle.json: `rounds_log` (records written before it have none)
+    std::string rounds_log;         // the rounds log's name in the folder, ROUNDS_LOG_NAME when written
     battle_parameters parameters;   // `warriors` is not read; `pspace_size` as played
     bool load_file = false;         // warriors are load files, not source
     std::uint32_t challengers = 0;  // benchmark mode: warriors 0 .. challengers - 1 are the challengers
@@ -67,7 +72,7 @@ struct run_record {
 // a shard is the one shard of 1).
 run_shape run_shape_of(const run_record& record);
 
-// The record as one line of JSON and a line feed. Without has_files, `run`, `trace` and
+// The record as one line of JSON and a line feed. Without has_files, `run`, `rounds_log`, `trace` and
 // `sha256` are left out (trace-battle --json prints that form). A warrior's `start` and
 // `listing` ([{"text", "line", "source"}, ...], `line` and `source` only from source) are
 // written when it has_listing, its `profile` ({"own": [...], "elsewhere": N}) when it

@@ -234,6 +234,14 @@ bool read_record(record_check& check, const json_value& root, run_record& out)
         if (!is_sha256(out.run)) {
             return check.fail("run", "not a SHA-256 in lower-case hex");
         }
+        // Optional: records written before the folder held the rounds log have none.
+        out.has_rounds_log = json_member(root, "rounds_log") != nullptr;
+        if (out.has_rounds_log && !need_string(check, root, "", "rounds_log", out.rounds_log)) {
+            return false;
+        }
+        if (out.has_rounds_log && !is_plain_file_name(out.rounds_log)) {
+            return check.fail("rounds_log", "not a file name in the run's folder");
+        }
     }
     if (!read_parameters(check, root, out)) {
         return false;
@@ -309,7 +317,7 @@ bool known_member(std::string_view holder, std::string_view name)
         std::vector<std::string_view> names;
     };
     static const members KNOWN[] = {
-        {"", {"run", "parameters", "shard", "warriors", "pairings", "executed"}},
+        {"", {"run", "rounds_log", "parameters", "shard", "warriors", "pairings", "executed"}},
         {"parameters",
          {"rounds", "core_size", "cycles", "max_processes", "max_length", "min_distance", "pspace_size", "seed",
           "challengers", "position", "load_file", "out"}},

@@ -57,7 +57,7 @@ void put_totals(text_out& out, const trace_run& run, const std::vector<warrior_r
 }  // namespace
 
 void write_html_page(text_out& out, const trace_run& run, const std::vector<warrior_row>& rows,
-                     const run_record* record)
+                     const run_record* record, const run_losses* losses)
 {
     text_put(out,
              "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
@@ -68,9 +68,15 @@ void write_html_page(text_out& out, const trace_run& run, const std::vector<warr
         text_put(out, RESULTS_STYLE);
         text_put(out, LISTINGS_STYLE);
     }
+    if (record != nullptr && losses != nullptr) {
+        text_put(out, ROUND_LOSSES_STYLE);
+    }
     text_put(out, "</style>\n</head>\n<body>\n<h1>Trace statistics</h1>\n");
     if (record != nullptr) {
         write_results_html(out, *record);
+    }
+    if (record != nullptr && losses != nullptr) {
+        write_round_losses_html(out, *record, *losses);
     }
     put_totals(out, run, rows);
     text_put(out,

@@ -14,6 +14,9 @@ namespace redtrace {
 // percentage; the percentage is also written in cells large enough for it. Beyond
 // HEAT_MAP_MAX_SIDE warriors a cell sums a block of rank-consecutive warriors. Every name and
 // author is escaped as text. Needs the colour classes of put_color_classes in the page's style.
+// A benchmark record (challengers > 0) starts with a table per challenger (<table id="benchmark-C">)
+// of its lines per 100 rounds against each opponent and its average; the results rank the
+// challengers only, and the matrix has the challengers by rank as rows and the opponents as columns.
 void write_results_html(text_out& out, const run_record& record);
 
 // The CSS rules the results need beside the page's own.

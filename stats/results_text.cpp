@@ -74,6 +74,37 @@ void put_table(text_out& out, const std::vector<std::vector<std::string>>& lines
     }
 }
 
+std::string fixed_text(double value)
+{
+    text_out text;
+    text_put_fixed(text, value, RESULT_PERCENT_DECIMALS);
+    return text.buffer;
+}
+
+std::vector<std::string> per_100_line(const per_100_rounds& line, const std::string& label)
+{
+    return {fixed_text(line.wins), fixed_text(line.losses), fixed_text(line.ties), fixed_text(line.score), label};
+}
+
+// Each challenger by rank against each opponent by index, then its average.
+void put_benchmark(text_out& out, const run_results& results, const std::vector<std::string>& names)
+{
+    text_put(out, "\nbenchmark (per 100 rounds: wins, losses, ties, score of 300)\n");
+    for (std::uint32_t c : results.rows) {
+        text_put(out, "challenger " + std::to_string(results.rank[c]) + ". " + names[c] + "\n");
+        std::vector<std::vector<std::string>> lines;
+        lines.push_back({"wins", "losses", "ties", "score", "opponent"});
+        for (std::uint32_t o : results.columns) {
+            const score_cell& cell = results.matrix[c * results.warriors + o];
+            if (cell.rounds != 0) {
+                lines.push_back(per_100_line(cell_per_100_rounds(cell), names[o]));
+            }
+        }
+        lines.push_back(per_100_line(challenger_average(results, c), "average"));
+        put_table(out, lines, 4);
+    }
+}
+
 }  // namespace
 
 void write_results_text(text_out& out, const run_record& record)
@@ -85,28 +116,45 @@ void write_results_text(text_out& out, const run_record& record)
         names[w] = shorten_text_keep_end(printable(record.warriors[w].name), SUMMARY_LABEL_WIDTH, "...");
     }
 
-    text_put(out, "\nresults\n");
+    if (results.benchmark) {
+        put_benchmark(out, results, names);
+    }
+    text_put(out, results.benchmark ? "\nresults (the challengers ranked among themselves, then the opponents)\n"
+                                    : "\nresults\n");
     std::vector<std::vector<std::string>> lines;
     lines.push_back({"rank", "warrior", "wins", "losses", "ties", "score", "% of max"});
     for (std::uint32_t w : results.ranked) {
         const run_warrior& warrior = record.warriors[w];
-        lines.push_back({std::to_string(results.rank[w]), names[w], std::to_string(warrior.totals.wins),
-                         std::to_string(warrior.totals.losses), std::to_string(warrior.totals.ties),
-                         std::to_string(warrior.totals.score), percent_text(warrior.totals.score, results.rounds[w])});
+        lines.push_back({results.rank[w] == 0 ? "-" : std::to_string(results.rank[w]), names[w],
+                         std::to_string(warrior.totals.wins), std::to_string(warrior.totals.losses),
+                         std::to_string(warrior.totals.ties), std::to_string(warrior.totals.score),
+                         percent_text(warrior.totals.score, results.rounds[w])});
     }
     put_table(out, lines, 1);
 
-    text_put(out, "\nscore matrix (% of 3 x the rounds between row and column; rows and columns by rank)\n");
+    if (results.benchmark) {
+        text_put(out,
+                 "\nscore matrix (% of 3 x the rounds between row and column; rows: the challengers by rank, "
+                 "columns: the opponents, numbered as below)\n");
+        lines.clear();
+        for (std::size_t k = 0; k < results.columns.size(); ++k) {
+            lines.push_back({std::to_string(k + 1), names[results.columns[k]]});
+        }
+        put_table(out, lines, 1);
+        text_put(out, "\n");
+    } else {
+        text_put(out, "\nscore matrix (% of 3 x the rounds between row and column; rows and columns by rank)\n");
+    }
     lines.clear();
     std::vector<std::string> header{"", ""};
-    for (std::size_t k = 0; k < n; ++k) {
+    for (std::size_t k = 0; k < results.columns.size(); ++k) {
         header.push_back(std::to_string(k + 1));
     }
     lines.push_back(header);
-    for (std::size_t k = 0; k < n; ++k) {
-        const std::uint32_t row = results.ranked[k];
+    for (std::size_t k = 0; k < results.rows.size(); ++k) {
+        const std::uint32_t row = results.rows[k];
         std::vector<std::string> line{std::to_string(k + 1), names[row]};
-        for (std::uint32_t column : results.ranked) {
+        for (std::uint32_t column : results.columns) {
             const score_cell& cell = results.matrix[row * n + column];
             line.push_back(percent_text(cell.score, cell.rounds));
         }

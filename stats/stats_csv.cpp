@@ -86,7 +86,9 @@ void write_results(text_out& out, const run_record* record)
     const run_results results = make_run_results(*record);
     for (std::uint32_t w : results.ranked) {
         const run_warrior& warrior = record->warriors[w];
-        text_put_decimal(out, results.rank[w]);
+        if (results.rank[w] != 0) {  // a benchmark's opponents are not ranked
+            text_put_decimal(out, results.rank[w]);
+        }
         text_put(out, ',');
         csv_put_field(out.buffer, warrior.name);
         text_put(out, ',');
@@ -112,7 +114,9 @@ void write_matrix(text_out& out, const run_record* record)
     }
     const run_results results = make_run_results(*record);
     const std::size_t n = results.warriors;
-    for (std::size_t r = 0; r < n; ++r) {
+    // A benchmark's rows are its challengers only.
+    const std::size_t row_count = results.benchmark ? results.rows.size() : n;
+    for (std::size_t r = 0; r < row_count; ++r) {
         for (std::size_t c = 0; c < n; ++c) {
             const score_cell& cell = results.matrix[r * n + c];
             if (cell.rounds == 0) {
@@ -129,11 +133,56 @@ void write_matrix(text_out& out, const run_record* record)
     }
 }
 
+void put_per_100_fields(text_out& out, const per_100_rounds& line)
+{
+    for (double value : {line.wins, line.losses, line.ties, line.score}) {
+        text_put(out, ',');
+        text_put_fixed(out, value, RESULT_PERCENT_DECIMALS);
+    }
+}
+
+// Each challenger by index against each opponent it met by index, then a line with an empty
+// opponent: its average. Empty but for the header when the run is not a benchmark.
+void write_benchmark(text_out& out, const run_record* record)
+{
+    text_put(out, "challenger,opponent,rounds,wins,losses,ties,score");
+    text_put(out, CSV_LINE_END);
+    if (record == nullptr) {
+        return;
+    }
+    const run_results results = make_run_results(*record);
+    if (!results.benchmark) {
+        return;
+    }
+    const std::size_t n = results.warriors;
+    for (std::uint32_t c = 0; c < results.rows.size(); ++c) {
+        std::uint64_t rounds = 0;
+        for (std::uint32_t o : results.columns) {
+            const score_cell& cell = results.matrix[c * n + o];
+            if (cell.rounds == 0) {
+                continue;
+            }
+            rounds += cell.rounds;
+            csv_put_field(out.buffer, record->warriors[c].name);
+            text_put(out, ',');
+            csv_put_field(out.buffer, record->warriors[o].name);
+            put_number_field(out, cell.rounds);
+            put_per_100_fields(out, cell_per_100_rounds(cell));
+            text_put(out, CSV_LINE_END);
+        }
+        csv_put_field(out.buffer, record->warriors[c].name);
+        text_put(out, ',');
+        put_number_field(out, rounds);
+        put_per_100_fields(out, challenger_average(results, c));
+        text_put(out, CSV_LINE_END);
+    }
+}
+
 }  // namespace
 
 bool csv_table_needs_record(csv_table table)
 {
-    return table == csv_table::results || table == csv_table::matrix;
+    return table == csv_table::results || table == csv_table::matrix || table == csv_table::benchmark;
 }
 
 std::optional<csv_table> csv_table_named(std::string_view name)
@@ -153,6 +202,9 @@ std::optional<csv_table> csv_table_named(std::string_view name)
     if (name == "matrix") {
         return csv_table::matrix;
     }
+    if (name == "benchmark") {
+        return csv_table::benchmark;
+    }
     return std::nullopt;
 }
 
@@ -165,6 +217,7 @@ void write_stats_csv(text_out& out, csv_table table, const trace_run& run, const
     case csv_table::warriors: write_warriors(out, rows); break;
     case csv_table::results: write_results(out, record); break;
     case csv_table::matrix: write_matrix(out, record); break;
+    case csv_table::benchmark: write_benchmark(out, record); break;
     }
 }
 

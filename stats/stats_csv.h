@@ -20,12 +20,16 @@ enum class csv_table {
     // Only for a run's folder (they read its record):
     results,  // rank,warrior,author,wins,losses,ties,score,rounds,percent: one row per warrior in rank order
     matrix,   // warrior,opponent,rounds,score,percent: one row per ordered pair that met, in index order
+              // (a benchmark: the challengers' rows only)
+    // challenger,opponent,rounds,wins,losses,ties,score: a benchmark's lines per 100 rounds, each
+    // challenger's ending with its average (opponent empty); only the header for a round robin
+    benchmark,
 };
 
 // Whether the table is made from a run's record rather than from trace files alone.
 bool csv_table_needs_record(csv_table table);
 
-// "pairs", "opcodes", "warriors", "results" or "matrix"; nothing for any other name.
+// "pairs", "opcodes", "warriors", "results", "matrix" or "benchmark"; nothing for any other name.
 std::optional<csv_table> csv_table_named(std::string_view name);
 
 // Warriors are written as their row labels. The opcodes table ends with a row

@@ -49,6 +49,77 @@ void put_percent(text_out& out, std::uint64_t score, std::uint64_t rounds)
     }
 }
 
+void put_indices(text_out& out, const std::vector<std::uint32_t>& indices)
+{
+    text_put(out, '[');
+    for (std::size_t k = 0; k < indices.size(); ++k) {
+        if (k != 0) {
+            text_put(out, ", ");
+        }
+        text_put_decimal(out, indices[k]);
+    }
+    text_put(out, ']');
+}
+
+void put_line(text_out& out, const per_100_rounds& line)
+{
+    const std::pair<std::string_view, double> values[] = {
+        {"wins", line.wins}, {"losses", line.losses}, {"ties", line.ties}, {"score", line.score}};
+    for (const auto& [name, value] : values) {
+        text_put(out, ", ");
+        put_member(out, name);
+        text_put_fixed(out, value, RESULT_PERCENT_DECIMALS);
+    }
+}
+
+// "benchmark": the challengers and opponents by index, each challenger's line against each
+// opponent it met and its average, per 100 rounds.
+void put_benchmark(text_out& out, const run_results& results, const std::vector<std::uint32_t>& challengers,
+                   const std::vector<std::uint32_t>& opponents)
+{
+    put_member(out, "benchmark");
+    text_put(out, "{\n      ");
+    put_member(out, "challengers");
+    put_indices(out, challengers);
+    text_put(out, ",\n      ");
+    put_member(out, "opponents");
+    put_indices(out, opponents);
+    text_put(out, ",\n      ");
+    put_member(out, "table");
+    text_put(out, '[');
+    for (std::size_t k = 0; k < challengers.size(); ++k) {
+        text_put(out, k == 0 ? "\n        [" : ",\n        [");
+        bool first = true;
+        for (std::uint32_t o : opponents) {
+            const score_cell& cell = results.matrix[challengers[k] * results.warriors + o];
+            if (cell.rounds == 0) {
+                continue;
+            }
+            text_put(out, first ? "{" : ", {");
+            first = false;
+            put_member(out, "opponent");
+            text_put_decimal(out, o);
+            text_put(out, ", ");
+            put_member(out, "rounds");
+            text_put_decimal(out, cell.rounds);
+            put_line(out, cell_per_100_rounds(cell));
+            text_put(out, '}');
+        }
+        text_put(out, ']');
+    }
+    text_put(out, challengers.empty() ? "],\n      " : "\n      ],\n      ");
+    put_member(out, "average");
+    text_put(out, '[');
+    for (std::size_t k = 0; k < challengers.size(); ++k) {
+        text_put(out, k == 0 ? "{" : ", {");
+        put_member(out, "challenger");
+        text_put_decimal(out, challengers[k]);
+        put_line(out, challenger_average(results, challengers[k]));
+        text_put(out, '}');
+    }
+    text_put(out, "]\n    },\n    ");
+}
+
 void put_results(text_out& out, const run_record& record)
 {
     const run_results results = make_run_results(record);
@@ -79,9 +150,16 @@ void put_results(text_out& out, const run_record& record)
         text_put(out, ", ");
         put_member(out, "file");
         put_string(out, warrior.file);
+        text_put(out, ", ");
+        put_member(out, "rank");
+        if (results.rank[w] == 0) {
+            text_put(out, "null");  // a benchmark's opponent
+        } else {
+            text_put_decimal(out, results.rank[w]);
+        }
         const std::pair<std::string_view, std::uint64_t> counts[] = {
-            {"rank", results.rank[w]},     {"wins", warrior.totals.wins},   {"losses", warrior.totals.losses},
-            {"ties", warrior.totals.ties}, {"score", warrior.totals.score}, {"rounds", results.rounds[w]},
+            {"wins", warrior.totals.wins},   {"losses", warrior.totals.losses}, {"ties", warrior.totals.ties},
+            {"score", warrior.totals.score}, {"rounds", results.rounds[w]},
         };
         for (const auto& [name, value] : counts) {
             text_put(out, ", ");
@@ -95,24 +173,29 @@ void put_results(text_out& out, const run_record& record)
     }
     text_put(out, n == 0 ? "],\n    " : "\n    ],\n    ");
     put_member(out, "ranked");
-    text_put(out, '[');
+    put_indices(out, results.benchmark ? results.rows : results.ranked);
+    text_put(out, ",\n    ");
+    // By index: every warrior, or a benchmark's challengers as rows and opponents as columns.
+    std::vector<std::uint32_t> rows(n);
     for (std::size_t k = 0; k < n; ++k) {
-        if (k != 0) {
-            text_put(out, ", ");
-        }
-        text_put_decimal(out, results.ranked[k]);
+        rows[k] = static_cast<std::uint32_t>(k);
     }
-    text_put(out, "],\n    ");
+    std::vector<std::uint32_t> columns = rows;
+    if (results.benchmark) {
+        rows.resize(results.rows.size());
+        columns.erase(columns.begin(), columns.begin() + static_cast<std::ptrdiff_t>(results.rows.size()));
+        put_benchmark(out, results, rows, columns);
+    }
     for (int part = 0; part < 2; ++part) {
         put_member(out, part == 0 ? "matrix" : "matrix_rounds");
         text_put(out, '[');
-        for (std::size_t r = 0; r < n; ++r) {
+        for (std::size_t r = 0; r < rows.size(); ++r) {
             text_put(out, r == 0 ? "\n      [" : ",\n      [");
-            for (std::size_t c = 0; c < n; ++c) {
+            for (std::size_t c = 0; c < columns.size(); ++c) {
                 if (c != 0) {
                     text_put(out, ',');
                 }
-                const score_cell& cell = results.matrix[r * n + c];
+                const score_cell& cell = results.matrix[rows[r] * n + columns[c]];
                 if (part == 0) {
                     put_percent(out, cell.score, cell.rounds);
                 } else {
@@ -121,7 +204,7 @@ void put_results(text_out& out, const run_record& record)
             }
             text_put(out, ']');
         }
-        text_put(out, n == 0 ? "]" : "\n    ]");
+        text_put(out, rows.empty() ? "]" : "\n    ]");
         text_put(out, part == 0 ? ",\n    " : "\n  }");
     }
 }

@@ -22,6 +22,11 @@ namespace redtrace {
 //   "rank", "wins", "losses", "ties", "score", "rounds", "percent"}, ...] by index,
 //   "ranked": [indices, best first], "matrix": n x n percentages of 3 x the rounds between row
 //   and column (null where they did not meet), "matrix_rounds": n x n those rounds}.
+// A benchmark record (challengers > 0) ranks its challengers only ("rank" null for an opponent,
+// "ranked" the challengers), its "matrix" and "matrix_rounds" have the challengers as rows and the
+// opponents as columns, by index, and "benchmark": {"challengers": [...], "opponents": [...],
+// "table": per challenger [{"opponent", "rounds", "wins", "losses", "ties", "score"}, ...] per 100
+// rounds, "average": [{"challenger", "wins", "losses", "ties", "score"}, ...]} comes before them.
 // Percentages have RESULT_PERCENT_DECIMALS decimals.
 // Integers are written in full (64 bits); strings are valid UTF-8 (bytes of a path that are not
 // become U+FFFD). Ends with a newline.

@@ -88,4 +88,15 @@ std::string find_output_place(const std::string& name, output_rules rules, outpu
     return std::strerror(ELOOP);
 }
 
+bool same_output_file(const std::string& x, const std::string& y)
+{
+    std::error_code ec;
+    const std::filesystem::path px = std::filesystem::weakly_canonical(x, ec);
+    if (ec) {
+        return false;
+    }
+    const std::filesystem::path py = std::filesystem::weakly_canonical(y, ec);
+    return !ec && px == py;
+}
+
 }  // namespace redtrace

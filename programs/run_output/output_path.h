@@ -27,4 +27,9 @@ struct output_place {
 // system's text of the error, such as for a folder).
 std::string find_output_place(const std::string& name, output_rules rules, output_place& place);
 
+// Whether two names are one file, either perhaps not made yet (their folders resolved, links
+// followed): a log given as --rounds-log DIR/rounds.csv beside a run written to DIR, as scripts
+// wrote it before the folder kept its log, is one entry, not two.
+bool same_output_file(const std::string& x, const std::string& y);
+
 }  // namespace redtrace

@@ -11,6 +11,7 @@
 #include "common/output.h"
 #include "programs/battle_setup/load.h"
 #include "programs/run_output/interrupt_cleanup.h"
+#include "programs/run_output/output_path.h"
 #include "programs/run_output/output_set.h"
 #include "programs/run_output/trace_files.h"
 #include "programs/support/failure.h"
@@ -75,24 +76,30 @@ int main(int argc, char** argv)
         }
     }
 
-    output_set outputs;              // the traces, the record and then the rounds log, renamed in that order
+    // The traces, the folder's rounds log, the record and then the log given with --rounds-log,
+    // renamed in that order.
+    output_set outputs;
     interrupt_cleanup on_interrupt;  // armed before the files exist and before any worker thread starts
     std::size_t first_trace = 0;
     std::size_t record_entry = 0;
-    std::size_t log_entry = 0;
+    std::vector<std::size_t> log_entries;
+    const std::string folder_log = (std::filesystem::path(command.out_dir) / ROUNDS_LOG_NAME).string();
     if (command.has_out || command.has_rounds_log) {
         status opened = interrupt_cleanup_arm(on_interrupt, outputs);
         if (opened.ok() && command.has_out) {
             opened = add_trace_files(outputs, command.out_dir, command.warrior_files, first_trace);
         }
         if (opened.ok() && command.has_out) {
+            log_entries.push_back(
+                output_set_add(outputs, folder_log, output_rules::run_file, "rounds log ", ROUNDS_LOG_HEADER));
             // The record goes in with the traces: a folder never holds the record of another run.
             record_entry = output_set_add(outputs, (std::filesystem::path(command.out_dir) / RUN_RECORD_NAME).string(),
                                           output_rules::run_file, "");
         }
-        if (opened.ok() && command.has_rounds_log) {
-            log_entry = output_set_add(outputs, command.rounds_log, output_rules::single_file, "rounds log ",
-                                       ROUNDS_LOG_HEADER);
+        if (opened.ok() && command.has_rounds_log &&
+            !(command.has_out && same_output_file(command.rounds_log, folder_log))) {
+            log_entries.push_back(output_set_add(outputs, command.rounds_log, output_rules::single_file, "rounds log ",
+                                                 ROUNDS_LOG_HEADER));
         }
         if (opened.ok()) {
             opened = output_set_open(outputs);
@@ -112,7 +119,7 @@ int main(int argc, char** argv)
     tournament_options options;
     options.threads = command.threads;
     options.traced = command.has_out;
-    options.round_records = command.has_rounds_log;
+    options.round_records = !log_entries.empty();
     options.challengers = challengers;
     options.shard = command.shard;
     // battle.json always carries the profiles; --json only with --profile.
@@ -120,10 +127,12 @@ int main(int argc, char** argv)
     pairing_sink on_pairing = [&](const pairing_result& r, std::span<const unsigned char> records_a,
                                   std::span<const unsigned char> records_b, std::span<const round_record> rounds) {
         status written = status_ok();
-        if (command.has_rounds_log) {
+        if (!log_entries.empty()) {
             std::string lines;
             format_round_lines(r.number, r, rounds, lines);
-            written = output_set_write(outputs, log_entry, lines);
+            for (std::size_t k = 0; k < log_entries.size() && written.ok(); ++k) {
+                written = output_set_write(outputs, log_entries[k], lines);
+            }
         }
         if (written.ok() && command.has_out) {
             written = output_set_write(outputs, first_trace + r.a, records_a);
@@ -144,6 +153,8 @@ int main(int argc, char** argv)
     if (played.ok() && command.has_out) {
         std::vector<std::string> paths = trace_file_names(command.out_dir, command.warrior_files);
         record.has_files = true;
+        record.has_rounds_log = true;
+        record.rounds_log = ROUNDS_LOG_NAME;
         for (std::size_t k = 0; k < record.warriors.size(); ++k) {
             record.warriors[k].trace = std::filesystem::path(paths[k]).filename().string();
             record.warriors[k].sha256 = digests[k];

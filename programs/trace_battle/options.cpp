@@ -63,10 +63,11 @@ std::string set_shard(command& record, const option_value& value)
 using shared = battle_option_rows<command>;
 
 constexpr option_row<command> TABLE[] = {
-    {{"--out", 0, value_kind::text, "DIR", 0, 0, "write warrior k's trace to DIR/K-NAME.trc (DIR is created)"},
+    {{"--out", 0, value_kind::text, "DIR", 0, 0, "write DIR/K-NAME.trc per warrior, DIR/rounds.csv, DIR/battle.json"},
      set_out},
     shared::preset,
-    {{"--rounds-log", 0, value_kind::text, "FILE", 0, 0, "write one CSV line per round to FILE"}, set_rounds_log},
+    {{"--rounds-log", 0, value_kind::text, "FILE", 0, 0, "write one CSV line per round to FILE (as DIR/rounds.csv)"},
+     set_rounds_log},
     shared::challenger,
     shared::rounds,
     shared::core_size,

@@ -8,6 +8,7 @@
 #include "merge/shard_records.h"
 #include "merge/shard_traces.h"
 #include "programs/run_output/interrupt_cleanup.h"
+#include "programs/run_output/output_path.h"
 #include "programs/run_output/output_set.h"
 #include "programs/run_output/trace_files.h"
 #include "programs/support/failure.h"
@@ -41,7 +42,7 @@ redtrace::status check_out_apart(const redtrace::merge_command& command)
 struct merged_outputs {
     std::size_t first_trace = 0;
     std::size_t record = 0;
-    std::size_t rounds_log = 0;
+    std::vector<std::size_t> rounds_logs;  // OUT/rounds.csv when the shards keep theirs, and --rounds-log FILE
 };
 
 // Writes the traces, the record and the log under temporary names; the caller commits.
@@ -66,13 +67,21 @@ redtrace::status write_merged(const redtrace::merge_command& command, std::span<
     }
     const std::string text = format_run_record(merged);
     status written = output_set_write(outputs, entries.record, text);
-    if (written.ok() && command.has_rounds_log) {
+    if (written.ok() && !entries.rounds_logs.empty()) {
+        // A shard's folder names its log; one written before folders kept it was given --rounds-log
+        // SHARD_DIR/rounds.csv.
         std::vector<std::string> paths;
         for (std::size_t index : by_index) {
-            paths.push_back(in_folder(command.shard_dirs[index], SHARD_ROUNDS_LOG_NAME));
+            paths.push_back(folders[index].rounds_log_path.empty()
+                                ? in_folder(command.shard_dirs[index], SHARD_ROUNDS_LOG_NAME)
+                                : folders[index].rounds_log_path);
         }
         written = merge_rounds_logs(shape, merged.pairings.size(), paths, [&](std::span<const unsigned char> bytes) {
-            return output_set_write(outputs, entries.rounds_log, bytes);
+            status put = status_ok();
+            for (std::size_t k = 0; k < entries.rounds_logs.size() && put.ok(); ++k) {
+                put = output_set_write(outputs, entries.rounds_logs[k], bytes);
+            }
+            return put;
         });
     }
     return written;
@@ -119,7 +128,7 @@ int main(int argc, char** argv)
         }
     }
 
-    output_set outputs;  // the traces, the record and then the rounds log, renamed in that order
+    output_set outputs;  // the traces, the folder's rounds log, the record and then FILE, renamed in that order
     merged_outputs entries;
     interrupt_cleanup on_interrupt;  // armed before the first file exists
     status written = interrupt_cleanup_arm(on_interrupt, outputs);
@@ -127,11 +136,16 @@ int main(int argc, char** argv)
         written = add_trace_files(outputs, command.out_dir, warrior_files, entries.first_trace);
     }
     if (written.ok()) {
+        const std::string folder_log = in_folder(command.out_dir, ROUNDS_LOG_NAME);
+        if (merged.has_rounds_log) {
+            entries.rounds_logs.push_back(
+                output_set_add(outputs, folder_log, output_rules::run_file, "rounds log ", ROUNDS_LOG_HEADER));
+        }
         entries.record =
             output_set_add(outputs, in_folder(command.out_dir, RUN_RECORD_NAME), output_rules::run_file, "");
-        if (command.has_rounds_log) {
-            entries.rounds_log = output_set_add(outputs, command.rounds_log, output_rules::single_file, "rounds log ",
-                                                ROUNDS_LOG_HEADER);
+        if (command.has_rounds_log && !(merged.has_rounds_log && same_output_file(command.rounds_log, folder_log))) {
+            entries.rounds_logs.push_back(output_set_add(outputs, command.rounds_log, output_rules::single_file,
+                                                         "rounds log ", ROUNDS_LOG_HEADER));
         }
         written = output_set_open(outputs);
     }

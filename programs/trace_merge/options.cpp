@@ -9,12 +9,13 @@ const command_text TRACE_MERGE_TEXT = {
     .synopsis = "trace-merge [OPTIONS] OUT SHARD_DIR...",
     .description =
         "Reads the folders that trace-battle --shard K/M --out SHARD_DIR wrote for K = 0 .. M - 1 (each\n"
-        "once, in any order) and writes into OUT the trace files and battle.json that trace-battle\n"
-        "--out OUT would have written for the whole run, byte for byte. Trace records are copied,\n"
-        "not decompressed.\n",
+        "once, in any order) and writes into OUT the trace files, rounds.csv and battle.json that\n"
+        "trace-battle --out OUT would have written for the whole run, byte for byte. Trace records\n"
+        "are copied, not decompressed.\n",
     .footer =
-        "With --rounds-log FILE each shard's rounds log is read from SHARD_DIR/rounds.csv (give the\n"
-        "shards --rounds-log SHARD_DIR/rounds.csv); FILE gets the whole run's log.\n",
+        "OUT/rounds.csv gets the whole run's rounds log from the logs the shards' folders keep. With\n"
+        "--rounds-log FILE, FILE gets it too; a shard folder written before folders kept their log\n"
+        "is read from SHARD_DIR/rounds.csv (written with --rounds-log SHARD_DIR/rounds.csv).\n",
     .exit_status =
         "0 when the whole run was written, 1 when the folders are not the shards of one run, each\n"
         "once, or a file cannot be read, is damaged or cannot be written (files already under\n"
@@ -34,7 +35,7 @@ std::string set_rounds_log(command& record, const option_value& value)
 }
 
 constexpr option_row<command> TABLE[] = {
-    {{"--rounds-log", 0, value_kind::text, "FILE", 0, 0, "merge the shards' SHARD_DIR/rounds.csv into FILE"},
+    {{"--rounds-log", 0, value_kind::text, "FILE", 0, 0, "write the whole run's rounds log to FILE too"},
      set_rounds_log},
 };
 

@@ -10,7 +10,7 @@ namespace redtrace {
 
 extern const command_text TRACE_MERGE_TEXT;
 
-// The name of a shard's rounds log in its folder, read with --rounds-log.
+// The name of a shard's rounds log in its folder when its record names none (shards written before folders kept it).
 inline constexpr char SHARD_ROUNDS_LOG_NAME[] = "rounds.csv";
 
 struct merge_command {

@@ -8,6 +8,7 @@
 #include "programs/run_output/interrupt_cleanup.h"
 #include "programs/run_output/output_set.h"
 #include "programs/support/failure.h"
+#include "programs/trace_replay/loss_of.h"
 #include "programs/trace_replay/options.h"
 #include "replay/replay_page.h"
 #include "replay/round_steps.h"
@@ -19,15 +20,15 @@ namespace {
 constexpr char PROGRAM[] = "trace-replay";
 
 // The run in DIR/battle.json as the command's setup: its parameters, mode and warrior files.
-redtrace::status read_run_setup(redtrace::replay_command& command, redtrace::run_record& record)
+redtrace::status read_run_setup(redtrace::replay_command& command, redtrace::run_folder& folder,
+                                redtrace::run_record& record)
 {
     using namespace redtrace;
-    run_folder folder;
     status st = read_run_folder(command.run_dir, folder, folder_traces::unread);
     if (!st.ok()) {
         return st;
     }
-    record = std::move(folder.record);
+    record = folder.record;
     command.parameters = record.parameters;
     command.load_file = record.load_file;
     command.warrior_files.clear();
@@ -63,8 +64,18 @@ int main(int argc, char** argv)
 
     run_record record;
     if (!command.run_dir.empty()) {
-        if (status read = read_run_setup(command, record); !read.ok()) {
+        run_folder folder;
+        if (status read = read_run_setup(command, folder, record); !read.ok()) {
             return report_failure(PROGRAM, read);
+        }
+        if (command.has_loss_of) {
+            std::string usage;
+            if (status found = find_loss_of(command, folder, usage); !found.ok()) {
+                return report_failure(PROGRAM, found);
+            }
+            if (!usage.empty()) {
+                return replay_usage_error(usage);
+            }
         }
         const run_shape run = run_shape_of(record);
         if (std::string error = find_replayed_pairing(command, run); !error.empty()) {

@@ -28,6 +28,8 @@ namespace {
 using command = replay_command;
 using shared = battle_option_rows<command>;
 
+constexpr std::int64_t LARGEST_NTH = INT64_MAX;
+
 // A row of the battle's setup that also notes that it was given (DIR brings its own).
 template <const option_row<command>& row>
 std::string setup_option(command& record, const option_value& value)
@@ -58,6 +60,27 @@ std::string set_pairing(command& record, const option_value& value)
     return {};
 }
 
+std::string set_round(command& record, const option_value& value)
+{
+    record.has_round = true;
+    record.round = static_cast<std::uint32_t>(value.number);
+    return {};
+}
+
+std::string set_loss_of(command& record, const option_value& value)
+{
+    record.has_loss_of = true;
+    record.loss_of = value.text;
+    return record.loss_of.empty() ? "option '--loss-of' needs a warrior" : "";
+}
+
+std::string set_nth(command& record, const option_value& value)
+{
+    record.has_nth = true;
+    record.nth = static_cast<std::uint64_t>(value.number);
+    return {};
+}
+
 std::string set_at(command& record, const option_value& value)
 {
     record.has_at = true;
@@ -80,7 +103,11 @@ constexpr option_row<command> CYCLES = {
 constexpr option_row<command> TABLE[] = {
     {{"--pairing", 0, value_kind::text, "A,B", 0, 0, "the pairing of warriors A and B (the run's first)"}, set_pairing},
     {{"--round", 0, value_kind::number, "R", 0, LARGEST_ROUNDS - 1, "the round of the pairing, from {low} ({default})"},
-     store_number<&command::round>},
+     set_round},
+    {{"--loss-of", 0, value_kind::text, "W", 0, 0, "with DIR: replay a round W (an index or a name) lost"},
+     set_loss_of},
+    {{"--nth", 0, value_kind::number, "K", 0, LARGEST_NTH, "with --loss-of: its K-th loss, from {low} ({default})"},
+     set_nth},
     {{"--json", 0, value_kind::none, "", 0, 0, "print JSON Lines: one object per executed instruction"},
      store_true<&command::json>},
     {{"--core", 0, value_kind::none, "", 0, 0, "print the core's non-empty cells after the round"},
@@ -112,6 +139,12 @@ std::string finish_replay_command(command& record, std::span<const char* const> 
     if (record.has_at && !record.core && !record.has_html) {
         return "--at needs --core or --html";
     }
+    if (record.has_nth && !record.has_loss_of) {
+        return "--nth needs --loss-of";
+    }
+    if (record.has_loss_of && (record.has_pairing || record.has_round)) {
+        return "--loss-of finds the pairing and the round: give no --pairing or --round with it";
+    }
     std::error_code ignored;
     if (operands.size() == 1 && std::filesystem::is_directory(operands[0], ignored)) {
         if (record.parameters_given) {
@@ -124,6 +157,9 @@ std::string finish_replay_command(command& record, std::span<const char* const> 
     if (operands.size() == 1 && record.challenger_files.empty()) {
         // One word is either a run's folder or a mistake: say which was looked for.
         return std::string(operands[0]) + " is not a run's folder, and a run of warrior files needs at least two";
+    }
+    if (record.has_loss_of) {
+        return "--loss-of reads the rounds log of a run's folder: give DIR";
     }
     std::string error = finish_battle_setup(record, operands, true);
     if (error.empty()) {

@@ -18,6 +18,11 @@ struct replay_command : battle_setup {
     std::uint32_t pairing_a = 0;
     std::uint32_t pairing_b = 1;
     std::uint32_t round = 0;
+    bool has_round = false;
+    bool has_loss_of = false;
+    std::string loss_of;  // --loss-of W: a warrior's index or name
+    bool has_nth = false;
+    std::uint64_t nth = 0;  // --nth K: which of its losses, from 0
     bool json = false;
     bool core = false;
     bool has_at = false;

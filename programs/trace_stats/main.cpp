@@ -12,6 +12,7 @@
 #include "stats/html_page.h"
 #include "stats/listings.h"
 #include "stats/results_text.h"
+#include "stats/round_losses.h"
 #include "stats/run_folder.h"
 #include "stats/stats_csv.h"
 #include "stats/stats_json.h"
@@ -37,10 +38,13 @@ int main(int argc, char** argv)
     const bool folder_given =
         options.files.size() == 1 && std::filesystem::is_directory(options.files[0], not_a_folder);
     if (!folder_given && options.format == stats_format::csv && csv_table_needs_record(options.table)) {
-        return command_usage_error(TRACE_STATS_COMMAND, "the results and matrix tables need a run's folder");
+        return command_usage_error(TRACE_STATS_COMMAND, "the results, matrix and benchmark tables need a run's folder");
     }
     if (!folder_given && options.listings) {
         return command_usage_error(TRACE_STATS_COMMAND, "--listings needs a run's folder");
+    }
+    if (!folder_given && options.rounds) {
+        return command_usage_error(TRACE_STATS_COMMAND, "--rounds needs a run's folder");
     }
     run_folder folder;
     std::vector<const char*> paths = options.files;
@@ -56,6 +60,13 @@ int main(int argc, char** argv)
         }
     }
     const run_record* record = folder_given ? &folder.record : nullptr;
+    run_losses losses;
+    if (options.rounds) {
+        if (status read = read_round_losses(folder, options.files[0], losses); !read.ok()) {
+            print_diagnostic(PROGRAM_NAME, read.message);
+            return 1;
+        }
+    }
 
     trace_run run;
     status result = run_trace_files(paths, run);
@@ -89,13 +100,16 @@ int main(int argc, char** argv)
         if (record != nullptr) {
             write_results_text(out, *record);
         }
+        if (record != nullptr && options.rounds) {
+            write_round_losses_text(out, *record, losses);
+        }
         if (record != nullptr && options.listings) {
             write_listings_text(out, *record);
         }
         break;
     case stats_format::json: write_stats_json(out, run, paths, rows, record); break;
     case stats_format::csv: write_stats_csv(out, options.table, run, rows, record); break;
-    case stats_format::html: write_html_page(out, run, rows, record); break;
+    case stats_format::html: write_html_page(out, run, rows, record, options.rounds ? &losses : nullptr); break;
     }
     text_flush(out);
     return finish_standard_output(PROGRAM_NAME) ? 0 : 1;

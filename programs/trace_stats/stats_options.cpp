@@ -6,7 +6,7 @@ namespace redtrace {
 const command_text TRACE_STATS_TEXT = {
     .name = "trace-stats",
     .summary = "tallies of a run's trace files as a summary, JSON, CSV or an HTML page",
-    .synopsis = "trace-stats [--json | --csv TABLE | --html | --listings] [--] TRACE_FILE... | RUN_FOLDER",
+    .synopsis = "trace-stats [--json | --csv TABLE | --html | --listings] [--rounds] [--] TRACE_FILE... | RUN_FOLDER",
     .description =
         "Reads and checks the trace files as trace-report does and writes their tallies:\n"
         "  (default)    a short plain-text summary\n",
@@ -53,7 +53,8 @@ std::string set_csv(stats_options& options, const option_value& value)
     }
     std::optional<csv_table> table = csv_table_named(value.text);
     if (!table) {
-        return "unknown CSV table '" + std::string(value.text) + "' (pairs, opcodes, warriors, results or matrix)";
+        return "unknown CSV table '" + std::string(value.text) +
+               "' (pairs, opcodes, warriors, results, matrix or benchmark)";
     }
     options.table = *table;
     return {};
@@ -62,13 +63,17 @@ std::string set_csv(stats_options& options, const option_value& value)
 constexpr option_row<stats_options> TABLE[] = {
     {{"--json", 0, value_kind::none, "", 0, 0, "one JSON document"}, set_json},
     {{"--csv", 0, value_kind::text, "TABLE", 0, 0,
-      "one CSV table: pairs, opcodes, warriors; results, matrix (of a run folder)"},
+      "one CSV table: pairs, opcodes, warriors; results, matrix,\nbenchmark (of a run folder)"},
      set_csv},
     {{"--html", 0, value_kind::none, "", 0, 0, "one self-contained HTML page of pictures"}, set_html},
     {{"--listings", 0, value_kind::none, "", 0, 0,
       "the summary of a run folder ends with each warrior's listing\n"
       "annotated with where it executed"},
      store_true<&stats_options::listings>},
+    {{"--rounds", 0, value_kind::none, "", 0, 0,
+      "the summary or HTML page of a run folder lists the rounds each\n"
+      "side of each pairing lost, with the trace-replay command of each"},
+     store_true<&stats_options::rounds>},
 };
 
 // The checks across options and the files.
@@ -77,6 +82,9 @@ std::string finish_stats_options(stats_options& record, std::span<const char* co
     record.files.assign(operands.begin(), operands.end());
     if (record.listings && record.format != stats_format::summary) {
         return "--listings goes with the summary only (the HTML page always has the listings)";
+    }
+    if (record.rounds && record.format != stats_format::summary && record.format != stats_format::html) {
+        return "--rounds goes with the summary or --html";
     }
     if (record.files.empty()) {
         return "no trace files given";

@@ -17,6 +17,7 @@ struct stats_options {
     stats_format format = stats_format::summary;
     csv_table table = csv_table::pairs;  // for stats_format::csv
     bool listings = false;  // the text summary of a run's folder ends with each warrior's annotated listing
+    bool rounds = false;    // the summary or page of a run's folder lists the rounds each side lost
     std::vector<const char*> files;
 };
 

@@ -27,7 +27,8 @@ def record_checks(out1, out2, result, warriors, trace_names):
         record2 = json.load(f)
     check(re.fullmatch("[0-9a-f]{64}", record.get("run", "")) is not None, "run identifier %r" % record.get("run"))
     check(record["run"] == record2["run"], "the same run with another thread count has another identifier")
-    plain = {k: v for k, v in record.items() if k != "run"}
+    check(record.get("rounds_log") == "rounds.csv", "the record names no rounds log: %r" % record.get("rounds_log"))
+    plain = {k: v for k, v in record.items() if k not in ("run", "rounds_log")}
     # What --json prints only with --profile is checked in profile_command_test.py.
     plain["warriors"] = [{k: v for k, v in w.items() if k not in ("trace", "sha256", "start", "listing", "profile")}
                          for w in record["warriors"]]
@@ -110,7 +111,7 @@ def main():
         result = json.loads(first.stdout)
         files = sorted(os.listdir(out1))
         want = ["%02d-%s.trc" % (k, n) for k, n in enumerate(names)]
-        check(files == want + ["battle.json"], "trace names %r" % (files,))
+        check(files == want + ["battle.json", "rounds.csv"], "trace names %r" % (files,))
         files = want
         page = run([args.report] + [os.path.join(out1, f) for f in files])
         check(page.returncode == 0, "trace-report on the traces: %r" % (page.stdout[-200:],))

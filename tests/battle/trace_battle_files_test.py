@@ -78,11 +78,12 @@ def many_warriors(args, tmp):
                          capture_output=True, check=False, preexec_fn=limited_files(64))
     check(run.returncode == 0 and run.stderr == b"", "100 warriors under 64 files: %r" % (run.stderr[-300:],))
     names = sorted(os.listdir(folder))
-    check(names == ["%02d-w%03d.trc" % (k, k) for k in range(100)] + ["battle.json"], "trace files %r" % (names[:5],))
+    check(names == ["%02d-w%03d.trc" % (k, k) for k in range(100)] + ["battle.json", "rounds.csv"],
+          "trace files %r" % (names[:5],))
     if run.returncode != 0:
         return
     executed = json.loads(run.stdout)["executed"]
-    page = subprocess.run([args.report] + [os.path.join(folder, n) for n in names[:-1]], capture_output=True,
+    page = subprocess.run([args.report] + [os.path.join(folder, n) for n in names[:-2]], capture_output=True,
                           check=False)
     total = re.search(rb"<th># instructions</th><td>(\d+)</td>", page.stdout)
     check(page.returncode == 0 and total is not None and int(total.group(1)) == executed,

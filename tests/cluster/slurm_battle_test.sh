@@ -46,7 +46,7 @@ if ! cmp "$dir/single/rounds.csv" "$dir/work/rounds.csv"; then
   failed=1
 fi
 count="$(ls "$dir/single/out" | wc -l)"
-if [ "$count" -ne $((${#warriors[@]} + 1)) ]; then
+if [ "$count" -ne $((${#warriors[@]} + 2)) ]; then  # the traces, battle.json and rounds.csv
   echo "FAIL: the single run wrote $count files"
   failed=1
 fi

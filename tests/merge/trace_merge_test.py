@@ -35,14 +35,15 @@ def play_shards(args, cwd, warriors, count, extra=(), threads=None):
         folder = "s%d" % k
         chosen = threads if threads is not None else 1 + k % 3
         result = run([args.battle] + OPTIONS + list(extra) + ["--threads", str(chosen), "--shard", "%d/%d" % (k, count),
-                      "--out", folder, "--rounds-log", folder + "/rounds.csv"] + warriors, cwd=cwd)
+                      "--out", folder] + warriors, cwd=cwd)
         check(result.returncode == 0, "shard %d/%d: %r" % (k, count, result.stderr[-300:]))
         folders.append(folder)
     return folders
 
 
-def merge(args, cwd, folders, out="out"):
-    return run([args.merge, "--rounds-log", out + "/rounds.csv", out] + folders, cwd=cwd)
+def merge(args, cwd, folders, out="out", extra=()):
+    """The shards' folders keep their rounds logs: OUT gets the whole run's without --rounds-log."""
+    return run([args.merge] + list(extra) + [out] + folders, cwd=cwd)
 
 
 def equal_runs(args, tmp, sources):
@@ -72,6 +73,27 @@ def equal_runs(args, tmp, sources):
             for file in sorted(expected):
                 check(got.get(file) == expected[file], "%s: %s differs" % (what, file))
     return os.path.join(tmp, "round robin", "whole", "out"), os.path.join(tmp, "round robin", "m3", "out")
+
+
+def older_shards(args, whole):
+    """Shard folders whose records name no rounds log (written before folders kept it) still merge:
+    with --rounds-log FILE their SHARD_DIR/rounds.csv make FILE, and OUT names no log."""
+    cwd = os.path.dirname(os.path.dirname(whole))
+    for folder in ("m2/s0", "m2/s1"):
+        shutil.copytree(os.path.join(cwd, folder), os.path.join(cwd, "old", folder))
+        path = os.path.join(cwd, "old", folder, "battle.json")
+        with open(path) as f:
+            record = json.load(f)
+        del record["rounds_log"]
+        with open(path, "w") as f:
+            json.dump(record, f, separators=(",", ":"))
+    merged = merge(args, os.path.join(cwd, "old"), ["m2/s0", "m2/s1"], extra=["--rounds-log", "whole.csv"])
+    check(merged.returncode == 0 and merged.stderr == b"", "older shards: %r" % merged.stderr)
+    with open(os.path.join(cwd, "old", "whole.csv"), "rb") as f, open(os.path.join(whole, "rounds.csv"), "rb") as g:
+        check(f.read() == g.read(), "older shards: the merged log differs from the whole run's")
+    with open(os.path.join(cwd, "old", "out", "battle.json")) as f:
+        check("rounds_log" not in json.load(f), "older shards: the merged record names a log")
+    check("rounds.csv" not in os.listdir(os.path.join(cwd, "old", "out")), "older shards: OUT has a log")
 
 
 def untraced(args, tmp, sources):
@@ -166,7 +188,25 @@ def refusals(args, tmp, sources):
         with open(path, "w") as f:
             json.dump(record, f)
 
+    def forget_log(folder):
+        path = os.path.join(folder, "battle.json")
+        with open(path) as f:
+            record = json.load(f)
+        del record["rounds_log"]
+        with open(path, "w") as f:
+            json.dump(record, f)
+
+    def remove_log(folder):
+        os.remove(os.path.join(folder, "rounds.csv"))
+
+    def link_log(folder):
+        os.rename(os.path.join(folder, "rounds.csv"), os.path.join(folder, "elsewhere.csv"))
+        os.symlink("elsewhere.csv", os.path.join(folder, "rounds.csv"))
+
     truncated = damaged("truncated", truncate)
+    unlogged = damaged("unlogged", forget_log)
+    log_gone = damaged("log-gone", remove_log)
+    log_linked = damaged("log-linked", link_log)
     swapped = damaged("swapped", swap_pairings)
     short_log = damaged("short-log", drop_log_line)
     long_log = damaged("long-log", repeat_log_line)
@@ -180,6 +220,11 @@ def refusals(args, tmp, sources):
         ("a rounds log short of a line", ["s0", short_log, "s2"], short_log + "/rounds.csv:"),
         ("a rounds log with a line too many", ["s0", long_log, "s2"],
          long_log + "/rounds.csv:%d: more lines than the pairings of shard 1" % (log_lines(long_log))),
+        ("a shard whose record names no rounds log", ["s0", unlogged, "s2"],
+         unlogged + ": it keeps no rounds log and s0 does"),
+        ("a rounds log missing", ["s0", log_gone, "s2"], log_gone + "/rounds.csv: no such rounds log (named by"),
+        ("a rounds log that is a link", ["s0", log_linked, "s2"],
+         log_linked + "/rounds.csv: a symbolic link, not a rounds log in the run's folder"),
         ("pairings out of play order", ["s0", swapped, "s2"], swapped + ": its pairing 0 (1 against 3) is not pairing 1"),
         ("a folder without a record", ["s0", "s1", "s2", "nothing"], "nothing/battle.json"),
     ]
@@ -207,6 +252,7 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         whole, merged = equal_runs(args, tmp, args.sources)
         readers_agree(args, whole, merged)
+        older_shards(args, whole)
         untraced(args, tmp, args.sources)
         refusals(args, tmp, args.sources)
     return finish("trace-merge")

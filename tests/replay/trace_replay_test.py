@@ -3,7 +3,7 @@
 trace-replay --json plays again has the winner and executed counts of that round's line in the
 rounds log, and its steps' opcodes are the codes of the round's trace records, for both warriors.
 A run's folder (DIR) gives the same steps as its warriors and options; a changed warrior file is
-an error naming it.
+an error naming it. --loss-of finds the rounds a warrior lost in the folder's rounds log.
 
     trace_replay_test.py --battle build/.../trace-battle --replay build/.../trace-replay
 """
@@ -95,6 +95,8 @@ def compare_run(args, tmp, label, options, warriors, rounds):
     subprocess.run([args.battle, "--quiet", "--threads", "2", "--out", folder, "--rounds-log", log] + options +
                    warriors, check=True, capture_output=True)
     _, rows = read_rounds_log_file(log)
+    with open(log, "rb") as f, open(os.path.join(folder, "rounds.csv"), "rb") as g:
+        check(f.read() == g.read(), "%s: the folder's rounds.csv is not the --rounds-log file" % label)
     records = {}
     for name in os.listdir(folder):
         if name.endswith(".trc"):
@@ -138,6 +140,52 @@ def run_folder(args, folder, options, warriors, tmp):
           "a changed warrior: %d %r" % (run.returncode, run.stderr))
 
 
+def loss_of(args, folder, names):
+    """--loss-of W --nth K replays the K-th round W lost in the folder's rounds.csv, W an index or a
+    name; a loss that is not there, a W that is no warrior and a record without a log are refused."""
+    _, rows = read_rounds_log_file(os.path.join(folder, "rounds.csv"))
+    losses = {w: [] for w in range(len(names))}
+    for row in rows:
+        _, _, a, b, _, _, winner, _, _ = row
+        if winner is not None and winner != "":
+            losses[b if winner == a else a].append(row)
+    checked = 0
+    for w, lost in losses.items():
+        for k, row in enumerate(lost):
+            given = names[w] if k % 2 else str(w)
+            run = subprocess.run([args.replay, "--json", folder, "--loss-of", given] +
+                                 (["--nth", str(k)] if k else []), capture_output=True, check=False)
+            end = json.loads(run.stdout.decode().splitlines()[-1]) if run.returncode == 0 else {}
+            check(end.get("winner") == row[6] and end.get("executed") == [row[7], row[8]],
+                  "--loss-of %s --nth %d: %d %r, log %r" % (given, k, run.returncode, end, row))
+            checked += 1
+    check(checked >= 5, "--loss-of: only %d losses replayed" % checked)
+    most = max(losses, key=lambda w: len(losses[w]))
+    refused = [
+        (["--loss-of", str(most), "--nth", str(len(losses[most]))], 2,
+         "lost %d rounds, numbered 0 .. %d" % (len(losses[most]), len(losses[most]) - 1)),
+        (["--loss-of", str(len(names))], 2, "warrior %d is not in 0 .. %d" % (len(names), len(names) - 1)),
+        (["--loss-of", "Nobody"], 2, "no warrior of the run is named 'Nobody'"),
+        (["--loss-of", "0", "--round", "1"], 2, "give no --pairing or --round with it"),
+        (["--nth", "1"], 2, "--nth needs --loss-of"),
+    ]
+    for extra, status, message in refused:
+        run = subprocess.run([args.replay, folder] + extra, capture_output=True, check=False)
+        check(run.returncode == status and message.encode() in run.stderr, "%r: %d %r" % (extra, run.returncode,
+                                                                                          run.stderr[:300]))
+    # A record written before run folders kept their rounds log names none.
+    path = os.path.join(folder, "battle.json")
+    with open(path) as f:
+        record = json.load(f)
+    del record["rounds_log"]
+    with open(path, "w") as f:
+        json.dump(record, f)
+    run = subprocess.run([args.replay, folder, "--loss-of", "0"], capture_output=True, check=False)
+    check(run.returncode == 1 and b"names no rounds log" in run.stderr, "no rounds log: %r" % run.stderr)
+    plain = subprocess.run([args.replay, "--pairing", "0,1", folder], capture_output=True, check=False)
+    check(plain.returncode == 0, "a record without a rounds log replays: %r" % plain.stderr)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--battle", required=True)
@@ -161,6 +209,7 @@ def main():
         if not args.no_folder:
             options = ["--rounds", "2", "--cycles", "2000", "--seed", "4"]
             folder = compare_run(args, tmp, "folder", options, paths, 20)
+            loss_of(args, folder, ["Stone", "Runner", "Sprayer", "Looker", "Memory"])
             run_folder(args, folder, options, paths, tmp)
     return finish("trace-replay against trace-battle")
 

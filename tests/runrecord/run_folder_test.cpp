@@ -8,8 +8,11 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "runrecord/rounds_log_format.h"
 #include "runrecord/run_folder.h"
+#include "runrecord/run_rounds.h"
 
 namespace redtrace {
 namespace {
@@ -83,6 +86,66 @@ TEST_F(RunFolder, WholeFolderGivesItsTracesByWarrior)
     st = read_run_folder(path("run"), folder, folder_traces::unread);
     ASSERT_TRUE(st.ok()) << st.message;
     EXPECT_EQ(folder.trace_paths[1], run_path("1-w.trc"));
+}
+
+TEST_F(RunFolder, RoundsLogIsCheckedLikeTheTracesAndReadAgainstTheRecord)
+{
+    run_record record = folder_record();
+    record.has_rounds_log = true;
+    record.rounds_log = ROUNDS_LOG_NAME;
+    make_folder(record);
+    const std::string log = std::string(ROUNDS_LOG_HEADER) +
+                            "0,0,0,1,100,0,,5,5\n0,1,0,1,200,1,,5,5\n"
+                            "1,0,0,2,300,0,,5,5\n1,1,0,2,400,2,,5,5\n"
+                            "2,0,1,2,500,1,,7,6\n2,1,1,2,600,2,,6,7\n";
+    write(run_path(ROUNDS_LOG_NAME), log);
+    run_folder folder;
+    status st = read_run_folder(path("run"), folder);
+    ASSERT_TRUE(st.ok()) << st.message;
+    EXPECT_EQ(folder.rounds_log_path, run_path(ROUNDS_LOG_NAME));
+    std::vector<std::uint32_t> cycles;
+    st = read_run_rounds(folder, [&](const logged_round& r) { cycles.push_back(logged_round_last_cycle(r)); });
+    ASSERT_TRUE(st.ok()) << st.message;
+    EXPECT_EQ(cycles, (std::vector<std::uint32_t>{4, 4, 4, 4, 6, 6}));
+
+    // A line that is not the record's.
+    const std::string changed = log.substr(0, log.rfind("2,1,1,")) + "2,1,1,2,600,2,1,6,7\n";
+    write(run_path(ROUNDS_LOG_NAME), changed);
+    st = read_run_rounds(folder, [](const logged_round&) {});
+    EXPECT_EQ(st.code, error_code::run_record_bad);
+    EXPECT_EQ(st.message, run_path(ROUNDS_LOG_NAME) + ":7: pairing 2's wins and ties are not those of " +
+                              run_path(RUN_RECORD_NAME));
+    write(run_path(ROUNDS_LOG_NAME), log + "3,0,0,1,1,0,,1,1\n");
+    st = read_run_rounds(folder, [](const logged_round&) {});
+    EXPECT_EQ(st.message, run_path(ROUNDS_LOG_NAME) + ":8: more lines than the run's pairings");
+
+    // Not a regular file, or a link: refused with the traces, not when only the record is read.
+    fs::remove(run_path(ROUNDS_LOG_NAME));
+    ASSERT_EQ(::mkfifo(run_path(ROUNDS_LOG_NAME).c_str(), 0600), 0);
+    st = read_run_folder(path("run"), folder);
+    EXPECT_EQ(st.code, error_code::run_record_bad);
+    EXPECT_EQ(st.message, run_path(ROUNDS_LOG_NAME) + ": not a regular file (named by " + run_path(RUN_RECORD_NAME) +
+                              " as rounds_log)");
+    EXPECT_TRUE(read_run_folder(path("run"), folder, folder_traces::unread).ok());
+    fs::remove(run_path(ROUNDS_LOG_NAME));
+    fs::create_symlink("0-w.trc", run_path(ROUNDS_LOG_NAME));
+    st = read_run_folder(path("run"), folder);
+    EXPECT_NE(st.message.find("a symbolic link, not a rounds log in the run's folder"), std::string::npos)
+        << st.message;
+
+    // The log may not be one of the traces.
+    record.rounds_log = "1-w.trc";
+    write(run_path(RUN_RECORD_NAME), format_run_record(record));
+    st = read_run_folder(path("run"), folder, folder_traces::unread);
+    EXPECT_EQ(st.message, run_path(RUN_RECORD_NAME) + ": rounds_log: 1-w.trc is the trace of warriors[1]");
+
+    // A record without a log reads, but has no rounds to give.
+    record.has_rounds_log = false;
+    write(run_path(RUN_RECORD_NAME), format_run_record(record));
+    ASSERT_TRUE(read_run_folder(path("run"), folder).ok());
+    EXPECT_TRUE(folder.rounds_log_path.empty());
+    st = read_run_rounds(folder, [](const logged_round&) {});
+    EXPECT_NE(st.message.find("names no rounds log"), std::string::npos) << st.message;
 }
 
 TEST_F(RunFolder, WhatIsNotARegularFileInTheFolderIsRefused)

@@ -43,6 +43,8 @@ run_record sample_record()
         w.sha256 = std::string(64, static_cast<char>('a' + k));
     }
     r.pairings = {{0, 1, 1, 2, 1}, {0, 2, 0, 0, 4}};
+    r.has_rounds_log = true;
+    r.rounds_log = ROUNDS_LOG_NAME;
     r.run = run_identifier(r);
     r.executed = 1ULL << 40;
     return r;
@@ -53,16 +55,22 @@ TEST(RunRecord, WrittenRecordReadsBackTheSame)
     run_record written = sample_record();
     for (bool has_files : {true, false}) {
         for (bool has_shard : {true, false}) {
-            written.has_files = has_files;
-            written.has_shard = has_shard;
-            std::string text = format_run_record(written);
-            run_record read;
-            ASSERT_TRUE(parse_run_record(text, read).ok()) << text;
-            EXPECT_EQ(format_run_record(read), text);
-            EXPECT_EQ(read.warriors[0].name, written.warriors[0].name);
-            EXPECT_EQ(read.parameters.seed, UINT64_MAX);
-            EXPECT_EQ(read.has_files, has_files);
-            EXPECT_EQ(read.has_shard, has_shard);
+            // A record written before run folders kept their rounds log names none, and reads.
+            for (bool has_rounds_log : {true, false}) {
+                written.has_files = has_files;
+                written.has_shard = has_shard;
+                written.has_rounds_log = has_rounds_log;
+                std::string text = format_run_record(written);
+                run_record read;
+                ASSERT_TRUE(parse_run_record(text, read).ok()) << text;
+                EXPECT_EQ(format_run_record(read), text);
+                EXPECT_EQ(read.warriors[0].name, written.warriors[0].name);
+                EXPECT_EQ(read.parameters.seed, UINT64_MAX);
+                EXPECT_EQ(read.has_files, has_files);
+                EXPECT_EQ(read.has_shard, has_shard);
+                EXPECT_EQ(read.has_rounds_log, has_files && has_rounds_log);
+                EXPECT_EQ(text.find("\"rounds_log\":\"rounds.csv\"") != std::string::npos, has_files && has_rounds_log);
+            }
         }
     }
 }
@@ -136,6 +144,10 @@ TEST(RunRecord, DamagedRecordsAreRefusedNamingTheMember)
          "warriors[1].trace: not a file name in the run's folder"},
         {replaced("\"trace\":\"1-w.trc\"", "\"trace\":\"..\""), error_code::run_record_bad,
          "warriors[1].trace: not a file name in the run's folder"},
+        {replaced("\"rounds_log\":\"rounds.csv\"", "\"rounds_log\":\"../rounds.csv\""), error_code::run_record_bad,
+         "rounds_log: not a file name in the run's folder"},
+        {replaced("\"rounds_log\":\"rounds.csv\"", "\"rounds_log\":7"), error_code::run_record_bad,
+         "rounds_log: not a string"},
         {replaced(std::string(64, 'c'), std::string(64, 'C')), error_code::run_record_bad,
          "warriors[2].sha256: not a SHA-256 in lower-case hex"},
         {replaced("{\"a\":0,\"b\":2", "{\"a\":0,\"b\":3"), error_code::run_record_bad,

@@ -78,9 +78,10 @@ TEST(RunResults, MatrixAndRanksByHand)
           100.0, 50.0, none}},
         {"benchmark: challengers 0 and 1 meet only opponents 2 and 3",
          record_of({"c0", "c1", "o2", "o3"}, {{0, 2, 4, 0, 0}, {0, 3, 0, 0, 4}, {1, 2, 2, 2, 0}, {1, 3, 0, 4, 0}}, 2),
-         // scores: c0 12+4 = 16, c1 6, o2 0+6 = 6, o3 4+12 = 16
-         {0, 3, 1, 2},
-         {1, 3, 3, 1},
+         // scores: c0 12+4 = 16, c1 6, o2 0+6 = 6, o3 4+12 = 16; only the challengers are ranked,
+         // the opponents follow by index
+         {0, 1, 2, 3},
+         {1, 2, 0, 0},
          {8, 8, 8, 8},
          {none, none, 100.0, 100.0 / 3,  //
           none, none, 50.0, 0.0,         //
@@ -120,6 +121,39 @@ TEST(RunResults, MatrixAndRanksByHand)
             }
             EXPECT_EQ(sum, c.record.warriors[r].totals.score);
         }
+    }
+}
+
+TEST(RunResults, BenchmarkRanksItsChallengersPerRoundAndGivesLinesPer100Rounds)
+{
+    // c1 played fewer rounds (as in a shard): its lower score is the better share, 9 in 3 rounds against 16 in 12.
+    const run_record record =
+        record_of({"c0", "c1", "o2", "o3"}, {{0, 2, 4, 0, 0}, {0, 3, 0, 0, 4}, {1, 2, 3, 0, 0}, {0, 2, 0, 4, 0}}, 2);
+    const run_results results = make_run_results(record);
+    EXPECT_TRUE(results.benchmark);
+    EXPECT_EQ(results.ranked, (std::vector<std::uint32_t>{1, 0, 2, 3}));
+    EXPECT_EQ(results.rows, (std::vector<std::uint32_t>{1, 0}));
+    EXPECT_EQ(results.columns, (std::vector<std::uint32_t>{2, 3}));
+    struct line_case {
+        std::uint32_t row;
+        std::uint32_t column;  // 4: the row's average
+        per_100_rounds expected;
+    };
+    const line_case lines[] = {
+        {0, 2, {50.0, 50.0, 0.0, 150.0}},  // 4 wins, then 4 losses
+        {0, 3, {0.0, 0.0, 100.0, 100.0}},  //
+        {0, 4, {25.0, 25.0, 50.0, 125.0}}, {1, 2, {100.0, 0.0, 0.0, 300.0}},
+        {1, 3, {0.0, 0.0, 0.0, 0.0}},  // did not meet
+        {1, 4, {100.0, 0.0, 0.0, 300.0}},
+    };
+    for (const line_case& c : lines) {
+        SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.column));
+        const per_100_rounds got = c.column == 4 ? challenger_average(results, c.row)
+                                                 : cell_per_100_rounds(results.matrix[c.row * 4 + c.column]);
+        EXPECT_DOUBLE_EQ(got.wins, c.expected.wins);
+        EXPECT_DOUBLE_EQ(got.losses, c.expected.losses);
+        EXPECT_DOUBLE_EQ(got.ties, c.expected.ties);
+        EXPECT_DOUBLE_EQ(got.score, c.expected.score);
     }
 }
 
@@ -170,7 +204,8 @@ TEST(ResultsCsv, ResultsAndMatrixTablesQuoteNames)
 
 TEST(ResultsJson, ResultsMemberLastWithNullsWhereNoMeeting)
 {
-    run_record record = record_of({"c0", "o1", "o2\""}, {{0, 1, 1, 0, 0}, {0, 2, 0, 1, 0}}, 1);
+    // A round robin's record in which 1 and 2 never met.
+    run_record record = record_of({"c0", "o1", "o2\""}, {{0, 1, 1, 0, 0}, {0, 2, 0, 1, 0}});
     record.warriors[2].has_author = true;
     record.warriors[2].author = "A";
     trace_run run = test::make_run({});
@@ -227,6 +262,38 @@ TEST(ResultsHtml, NamesAndAuthorsAreEscapedAndUnmetCellsGrey)
     }
     EXPECT_EQ(grey, 2u);
     EXPECT_NE(out.buffer.find("score 7 in 4 rounds: 58.3%"), std::string::npos);
+}
+
+TEST(ResultsJson, BenchmarkRanksItsChallengersAndGivesItsTable)
+{
+    run_record record = record_of({"c0", "o1", "o2\""}, {{0, 1, 1, 0, 0}, {0, 2, 0, 1, 0}}, 1);
+    record.warriors[2].has_author = true;
+    record.warriors[2].author = "A";
+    trace_run run = test::make_run({});
+    text_out out;
+    write_stats_json(out, run, {}, {}, &record);
+    const std::string tail = out.buffer.substr(out.buffer.find("    \"ranked\""));
+    EXPECT_EQ(
+        tail,
+        "    \"ranked\": [0],\n"
+        "    \"benchmark\": {\n"
+        "      \"challengers\": [0],\n"
+        "      \"opponents\": [1, 2],\n"
+        "      \"table\": [\n"
+        "        [{\"opponent\": 1, \"rounds\": 1, \"wins\": 100.0, \"losses\": 0.0, \"ties\": 0.0, \"score\": 300.0}, "
+        "{\"opponent\": 2, \"rounds\": 1, \"wins\": 0.0, \"losses\": 100.0, \"ties\": 0.0, \"score\": 0.0}]\n"
+        "      ],\n"
+        "      \"average\": [{\"challenger\": 0, \"wins\": 50.0, \"losses\": 50.0, \"ties\": 0.0, \"score\": 150.0}]\n"
+        "    },\n"
+        "    \"matrix\": [\n"
+        "      [100.0,0.0]\n"
+        "    ],\n"
+        "    \"matrix_rounds\": [\n"
+        "      [1,1]\n"
+        "    ]\n"
+        "  }\n"
+        "}\n");
+    EXPECT_NE(out.buffer.find("\"file\": \"o1.red\", \"rank\": null,"), std::string::npos);
 }
 
 }  // namespace

@@ -77,7 +77,12 @@ def results_checks(args, folder, what):
             check(w[key] == given[key], "%s: %s of %s: %r, battle.json %r" % (what, key, given["name"], w[key], given[key]))
     check([w["files"] for w in out["warriors"]] == [[os.path.join(folder, w["trace"])] for w in record["warriors"]],
           what + ": the traces read are those the record names")
-    check(results["matrix"] == expected_matrix(record), what + ": matrix %r" % results["matrix"])
+    expected = expected_matrix(record)
+    c = record["parameters"]["challengers"]
+    if c:
+        # A benchmark's matrix: its challengers as rows, its opponents as columns, by index.
+        expected = [row[c:] for row in expected[:c]]
+    check(results["matrix"] == expected, what + ": matrix %r" % results["matrix"])
     text = run([args.stats, folder])
     check(text.returncode == 0 and b"score matrix" in text.stdout, what + ": text output")
     table = run([args.stats, "--csv", "results", folder])
@@ -102,12 +107,80 @@ def matrix_cases(args, base, warriors):
     out = json.loads(run([args.stats, "--json", folder]).stdout)
     matrix = out["results"]["matrix"]
     check(record["parameters"]["challengers"] == 2, "benchmark: challengers in battle.json")
-    # Challengers 0 and 1 meet only the opponents 2 and 3.
+    # Challengers 0 and 1 meet the opponents 2 and 3: every cell of the 2 x 2 matrix.
     met = [[cell is not None for cell in row] for row in matrix]
-    check(met == [[False, False, True, True], [False, False, True, True], [True, True, False, False],
-                  [True, True, False, False]], "benchmark: who met whom %r" % met)
+    check(met == [[True, True], [True, True]], "benchmark: who met whom %r" % met)
     text = run([args.stats, folder]).stdout.decode()
-    check(" -  " in text or text.rstrip().endswith("-"), "benchmark: no dash in the text matrix")
+    check(" -  Sitter" in text or " -  Bomber" in text, "benchmark: opponents not shown unranked")
+
+
+def benchmark_cases(args, base, warriors):
+    """A benchmark record: the table per 100 rounds is trace-battle's own, each challenger's average
+    the mean of its lines; the challengers alone are ranked, by score per round; the matrix has
+    the challengers as rows and the opponents as columns; text, JSON, CSV and the page agree."""
+    folder = os.path.join(base, "benchmark")
+    line = [args.battle, "--quiet", "--rounds", "6", "--out", folder]
+    for challenger in warriors[:3]:
+        line += ["--challenger", challenger]
+    played = run(line + warriors[3:])
+    check(played.returncode == 0, "benchmark: trace-battle %r" % played.stderr)
+    with open(os.path.join(folder, "battle.json")) as f:
+        record = json.load(f)
+    names = [w["name"] for w in record["warriors"]]
+    # trace-battle's table: "challenger C NAME", then "wins losses ties score  B NAME" lines and the average.
+    battle_lines = {}
+    current = None
+    for text_line in played.stdout.decode().splitlines():
+        if text_line.startswith("challenger "):
+            current = int(text_line.split()[1])
+            battle_lines[current] = []
+        elif current is not None and text_line.strip() and not text_line.strip().startswith("wins"):
+            fields = text_line.split()
+            battle_lines[current].append([float(x) for x in fields[:4]])
+    out = json.loads(run([args.stats, "--json", folder]).stdout)["results"]
+    bench = out["benchmark"]
+    check(bench["challengers"] == [0, 1, 2] and bench["opponents"] == list(range(3, len(names))),
+          "benchmark: challengers and opponents %r" % bench)
+    for c in range(3):
+        mine = [[x["wins"], x["losses"], x["ties"], x["score"]] for x in bench["table"][c]]
+        average = bench["average"][c]
+        mine.append([average["wins"], average["losses"], average["ties"], average["score"]])
+        check(mine == battle_lines.get(c), "benchmark: challenger %d %r, trace-battle %r" % (c, mine, battle_lines.get(c)))
+    # Ranked: the challengers only, by score per round.
+    per_round = {c: record["warriors"][c]["score"] / sum(p["wins_a"] + p["wins_b"] + p["ties"]
+                                                         for p in record["pairings"] if c in (p["a"], p["b"]))
+                 for c in range(3)}
+    check(out["ranked"] == sorted(range(3), key=lambda c: (-per_round[c], c)), "benchmark: ranked %r" % out["ranked"])
+    check([w["rank"] for w in out["warriors"][3:]] == [None] * (len(names) - 3), "benchmark: an opponent is ranked")
+    check(len(out["matrix"]) == 3 and all(len(row) == len(names) - 3 for row in out["matrix"]),
+          "benchmark: matrix shape %r" % out["matrix"])
+    rows = list(csv.reader(io.StringIO(run([args.stats, "--csv", "benchmark", folder]).stdout.decode())))
+    check(rows[0] == ["challenger", "opponent", "rounds", "wins", "losses", "ties", "score"], "benchmark: CSV header")
+    expected_rows = []
+    for c in range(3):
+        for x in bench["table"][c]:
+            expected_rows.append([names[c], names[x["opponent"]], str(x["rounds"])] +
+                                 ["%.1f" % x[k] for k in ("wins", "losses", "ties", "score")])
+        a = bench["average"][c]
+        expected_rows.append([names[c], "", str(sum(x["rounds"] for x in bench["table"][c]))] +
+                             ["%.1f" % a[k] for k in ("wins", "losses", "ties", "score")])
+    check(rows[1:] == expected_rows, "benchmark: CSV rows %r" % rows[1:])
+    matrix_rows = list(csv.reader(io.StringIO(run([args.stats, "--csv", "matrix", folder]).stdout.decode())))[1:]
+    check({r[0] for r in matrix_rows} <= set(names[:3]), "benchmark: CSV matrix rows of opponents")
+    text = run([args.stats, folder]).stdout.decode()
+    check("benchmark (per 100 rounds: wins, losses, ties, score of 300)" in text, "benchmark: no table in the text")
+    for c in range(3):
+        a = bench["average"][c]
+        check(("%.1f  average" % a["score"]) in text, "benchmark: challenger %d's average not in the text" % c)
+    matrix_text = text.split("score matrix")[1].strip().split("\n\n")[1].splitlines()
+    check(len(matrix_text) == 4 and len(matrix_text[0].split()) == len(names) - 3,
+          "benchmark: text matrix %r" % matrix_text)
+    page = run([args.stats, "--html", folder]).stdout.decode()
+    check(all('id="benchmark-%d"' % c in page for c in range(3)) and 'id="benchmark-3"' not in page,
+          "benchmark: the page's tables")
+    robin = os.path.join(base, "robin")
+    check(run([args.stats, "--csv", "benchmark", robin]).stdout.decode().count("\n") == 1,
+          "benchmark: a round robin's benchmark table is not empty")
 
 
 def failure_cases(args, base, warriors):
@@ -154,6 +227,77 @@ def failure_cases(args, base, warriors):
     check(result.returncode == 2 and b"need a run's folder" in result.stderr, "--csv matrix of trace files")
 
 
+def rounds_cases(args, base, warriors):
+    """--rounds lists, per pairing and side, the rounds lost as rounds.csv has them, the cycle each
+    ended in (the first mover's executed count less one) and the command that replays it; the page
+    has the same tables. A folder whose record names no rounds log still reads, but not with --rounds."""
+    folder = os.path.join(base, "rounds dir")
+    battle(args, folder, warriors)
+    with open(os.path.join(folder, "battle.json")) as f:
+        record = json.load(f)
+    names = [w["name"] for w in record["warriors"]]
+    with open(os.path.join(folder, "rounds.csv")) as f:
+        rows = [line.split(",") for line in f.read().splitlines()[1:]]
+    quoted = "'" + folder + "'"
+    expected = ["", "rounds lost (round, the cycle it ended in, the command that replays it)"]
+    pages = []
+    for k, pairing in enumerate(record["pairings"]):
+        a, b = pairing["a"], pairing["b"]
+        mine = [r for r in rows if int(r[0]) == k]
+        expected.append("%d %s vs %d %s" % (a, names[a], b, names[b]))
+        rows_of_page = 0
+        for w in (a, b):
+            lost = [r for r in mine if r[6] != "" and int(r[6]) != w]
+            rows_of_page += max(1, len(lost))
+            if not lost:
+                expected.append("  %d %s lost no round" % (w, names[w]))
+                continue
+            expected.append("  %d %s lost %d round%s" % (w, names[w], len(lost), "" if len(lost) == 1 else "s"))
+            for r in lost:
+                cycle = (int(r[7]) if int(r[5]) == a else int(r[8])) - 1
+                expected.append("    round %s  cycle %d  trace-replay %s --pairing %d,%d --round %s" %
+                                (r[1], cycle, quoted, a, b, r[1]))
+        pages.append(rows_of_page)
+    check(sum(1 for line in expected if line.startswith("    round")) >= 3, "--rounds: too few losses to show")
+    result = run([args.stats, "--rounds", folder])
+    text = result.stdout.decode()
+    check(result.returncode == 0, "--rounds: %r" % result.stderr)
+    got = text.split("\nrounds lost")[1] if "\nrounds lost" in text else ""
+    check(("\nrounds lost" + got).split("\n") == expected + [""], "--rounds: %r" % got[:600])
+    page = run([args.stats, "--html", "--rounds", folder]).stdout.decode()
+    for k, count in enumerate(pages):
+        table = page.split('id="losses-%d"' % k)[1].split("</table>")[0] if 'id="losses-%d"' % k in page else ""
+        check(table.count("<tr>") == count + 1, "--html --rounds: pairing %d has %d rows" % (k, table.count("<tr>")))
+    check(("trace-replay &#39;" + folder) in page or ("trace-replay '" + folder) in page, "--html --rounds: no command")
+    check('id="losses-' not in run([args.stats, "--html", folder]).stdout.decode(), "--html lists losses unasked")
+
+    usage = [(["--rounds", "--json", folder], "--rounds goes with the summary or --html"),
+             (["--rounds", os.path.join(folder, record["warriors"][0]["trace"])], "--rounds needs a run's folder")]
+    for line, message in usage:
+        result = run([args.stats] + line)
+        check(result.returncode == 2 and message.encode() in result.stderr, "%r: %r" % (line, result.stderr))
+
+    log = os.path.join(folder, "rounds.csv")
+    with open(log) as f:
+        lines = f.read().splitlines(True)
+    first = lines[1].split(",")
+    first[6] = str(first[3]) if first[6] != first[3] else str(first[2])
+    with open(log, "w") as f:
+        f.writelines([lines[0], ",".join(first)] + lines[2:])
+    result = run([args.stats, "--rounds", folder])
+    check(result.returncode == 1 and (log + ":").encode() in result.stderr and b"wins and ties" in result.stderr,
+          "a rounds log that does not match the record: %r" % result.stderr)
+    os.remove(log)
+    result = run([args.stats, folder])
+    check(result.returncode == 1 and b"no such rounds log" in result.stderr, "missing rounds.csv: %r" % result.stderr)
+    del record["rounds_log"]
+    with open(os.path.join(folder, "battle.json"), "w") as f:
+        json.dump(record, f)
+    check(run([args.stats, folder]).returncode == 0, "a record without a rounds log is not read")
+    result = run([args.stats, "--rounds", folder])
+    check(result.returncode == 1 and b"names no rounds log" in result.stderr, "no rounds log: %r" % result.stderr)
+
+
 def browser_case(args, base, own):
     chromium = find_chromium()
     if not chromium:
@@ -194,6 +338,8 @@ def main():
             examples = [os.path.join(args.warriors, name) for name in ("dwarf.red", "imp.red", "paper.red")]
             matrix_cases(args, base, own + [examples[0]])
             failure_cases(args, base, own)
+            rounds_cases(args, base, own + examples)
+            benchmark_cases(args, base, [examples[0], own[2], examples[2], examples[1], own[1], own[0]])
     return finish("run folder")
 
 

@@ -134,20 +134,20 @@ def log_is_a_folder(args, tmp, warriors):
 
 
 def interrupted_merge(args, tmp, warriors):
-    """A merge held in open() by a FIFO at a shard's rounds log, then SIGTERM: OUT and the rounds log as
-    they were, no temporary file anywhere."""
+    """A merge held in open() by a FIFO given as its rounds log, its OUT files made under temporary
+    names, then SIGTERM: OUT as it was, no temporary file anywhere. (A shard's own rounds log is a
+    regular file of its folder: a FIFO there is refused before anything is opened.)"""
     folder = os.path.join(tmp, "interrupted-merge")
     os.makedirs(os.path.join(folder, "logs"))
     folders = shards(args, folder, warriors)
     ran = run([args.merge, "--rounds-log", "logs/rounds.csv", "out"] + folders, cwd=folder)
     check(ran.returncode == 0, "first merge: %r" % (ran.stderr,))
-    os.remove(os.path.join(folder, "s1", "rounds.csv"))
-    os.mkfifo(os.path.join(folder, "s1", "rounds.csv"))
+    os.mkfifo(os.path.join(folder, "logs", "fifo"))
     before = listing(folder)
-    process = subprocess.Popen([args.merge, "--rounds-log", "logs/rounds.csv", "out"] + folders, cwd=folder,
+    process = subprocess.Popen([args.merge, "--rounds-log", "logs/fifo", "out"] + folders, cwd=folder,
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     deadline = time.monotonic() + 60
-    waiting = lambda: not any(".tmp" in n for n in os.listdir(os.path.join(folder, "logs")))  # noqa: E731
+    waiting = lambda: not any(".tmp" in n for n in os.listdir(os.path.join(folder, "out")))  # noqa: E731
     while process.poll() is None and waiting() and time.monotonic() < deadline:
         time.sleep(0.01)
     time.sleep(0.2)  # on to the FIFO's open
@@ -158,6 +158,11 @@ def interrupted_merge(args, tmp, warriors):
     out, err = process.communicate()
     check(process.returncode == 143 and out == b"", "SIGTERM: exit status %r, %r" % (process.returncode, err))
     check(listing(folder) == before, "an interrupted merge left %r" % (sorted(set(listing(folder)) - set(before)),))
+    os.remove(os.path.join(folder, "s1", "rounds.csv"))
+    os.mkfifo(os.path.join(folder, "s1", "rounds.csv"))
+    ran = run([args.merge, "out"] + folders, cwd=folder)
+    check(ran.returncode == 1 and b"s1/rounds.csv: not a regular file" in ran.stderr, "a FIFO as a shard's log: %r"
+          % (ran.stderr,))
 
 
 def main():
