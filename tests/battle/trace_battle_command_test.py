@@ -203,12 +203,12 @@ def main():
             f.write("MOV.I $0\n")
         out4 = os.path.join(tmp, "four")
         failed = run([args.battle, "--load-file", "--out", out4, warriors[0], bad])
-        check(failed.returncode == 1 and failed.stderr.startswith(b"trace-battle: %s: token '" % bad.encode())
+        check(failed.returncode == 1 and failed.stderr.startswith(b"trace-battle: %s:1: token '" % bad.encode())
               and not os.path.exists(out4), "bad warrior: %r" % (failed.stderr,))
         missing = os.path.join(tmp, "missing.red")
         failed = run([args.battle, "--load-file", warriors[0], missing])
-        check(failed.returncode == 1 and failed.stderr == b"trace-battle: %s: can't open file %s\n" % (
-            missing.encode(), missing.encode()), "missing warrior: %r" % (failed.stderr,))
+        check(failed.returncode == 1 and failed.stderr == b"trace-battle: %s: can't open file: No such file or directory\n"
+              % missing.encode(), "missing warrior: %r" % (failed.stderr,))
 
         # The source twins of the example warriors play exactly as their load files.
         from_source = json.loads(run(source_battle + ["--json"] + sources).stdout)

@@ -129,8 +129,8 @@ def loader_messages(programs, tmp):
     write(os.path.join(folder, "esc.load"), ESC + "[2JMOV.I $0, $1\n")
     write(os.path.join(folder, "csi.load"), b"\x9b" b"2JMOV.I $0, $1\n")
     cases = [
-        (["esc.load"], b"token '\\x1b' not an opcode\n"),
-        ([ESC + "[2J" + OVERRIDE + ".load"], b"can't open file \\x1b[2J\\u202e.load\n"),
+        (["esc.load"], b"esc.load:1: token '\\x1b' not an opcode\n"),
+        ([ESC + "[2J" + OVERRIDE + ".load"], b"can't open file \\x1b[2J\\u202e.load: No such file or directory\n"),
     ]
     for args, err in cases:
         result = run(programs["warrior-list"], args, folder)
