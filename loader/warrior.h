@@ -39,6 +39,13 @@ status load_warrior_result(std::FILE* stream, warrior* w, std::int32_t core_size
 status load_warrior_text_result(std::string_view text, warrior* w, std::int32_t core_size,
                                 std::uint32_t* failed_line = nullptr);
 
+// Loads `text` as load_warrior_text_result does, but into the model, of up to `max_length`
+// instructions however many that is (load_too_many: "more instructions than the max length N"):
+// for load-file texts written from warriors longer than the fixed record holds, such as the
+// texts a run's record keeps of source warriors. `w` is left alone on failure.
+status load_model_text_result(std::string_view text, std::int32_t core_size, std::uint32_t max_length,
+                              redcode_warrior& w, std::uint32_t* failed_line = nullptr);
+
 // Loads the warrior from the file at `path`; exactly "-" reads standard input, which is left
 // open. Any other path is opened in text mode and closed again, also after a failure. Fails like
 // load_warrior_result, and with load_cannot_open ("can't open file <path>").

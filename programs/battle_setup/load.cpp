@@ -104,7 +104,12 @@ status load_battle_warrior(const std::string& path, const battle_parameters& p, 
 status load_battle_warrior_text(std::string_view text, const std::string& where, const battle_parameters& p,
                                 redcode_warrior& w)
 {
-    if (status loaded = load_with_loader(text, where, p, w); !loaded.ok()) {
+    // The text may hold a source warrior longer than a load file's record: up to the max length.
+    std::uint32_t line = 0;
+    status loaded = load_model_text_result(text, static_cast<std::int32_t>(p.core_size),
+                                           static_cast<std::uint32_t>(p.max_length), w, &line);
+    if (!loaded.ok()) {
+        loaded.message = load_file_message(where, line, loaded.message);
         return loaded;
     }
     return checked_for_battle(where, p, w);

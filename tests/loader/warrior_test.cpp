@@ -230,6 +230,28 @@ TEST_P(LoadFailure, TextGivesTheSameMessageAndItsLine)
     EXPECT_EQ(line, c.line);
 }
 
+// A load-file text of more instructions than the fixed record holds loads into the model, up to
+// the max length it is given.
+TEST(Loader, ModelTextHoldsWarriorsLongerThanTheRecord)
+{
+    const std::string text = "ORG 149\nPIN 7\n" + repeat_line(DAT, 149) + "START " + MOV + "END\n" + MOV;
+    redcode_warrior w;
+    std::uint32_t line = 12345;
+    ASSERT_TRUE(load_model_text_result(text, 8000, 150, w, &line).ok());
+    EXPECT_EQ(line, 0u);
+    ASSERT_EQ(w.code.size(), 150u);
+    EXPECT_EQ(w.start, 149u);
+    EXPECT_TRUE(w.has_pin);
+    EXPECT_EQ(w.pin, 7u);
+    EXPECT_EQ(w.code[149].word, make_word(2, 6, 0, 0));
+
+    const status longer = load_model_text_result(text, 8000, 149, w, &line);
+    EXPECT_EQ(longer.code, error_code::load_too_many);
+    EXPECT_EQ(longer.message, "more instructions than the max length 149");
+    EXPECT_EQ(line, 152u);
+    EXPECT_EQ(w.code.size(), 150u) << "the warrior was changed by a failed load";
+}
+
 INSTANTIATE_TEST_SUITE_P(Loader, LoadFailure, testing::ValuesIn(FAILURE_CASES),
                          [](const auto& param_info) { return std::string(param_info.param.fault); });
 

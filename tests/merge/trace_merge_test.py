@@ -154,6 +154,13 @@ def refusals(args, tmp, sources):
         with open(path, "w") as f:
             f.writelines(lines + lines[-1:])
 
+    def zero_padded_pairing(folder):
+        path = os.path.join(folder, "rounds.csv")
+        with open(path) as f:
+            lines = f.readlines()
+        with open(path, "w") as f:
+            f.writelines(lines[:-1] + ["0" + lines[-1]])
+
     def log_lines(name):
         with open(os.path.join(base, name, "rounds.csv")) as f:
             return len(f.readlines())
@@ -170,6 +177,7 @@ def refusals(args, tmp, sources):
     swapped = damaged("swapped", swap_pairings)
     short_log = damaged("short-log", drop_log_line)
     long_log = damaged("long-log", repeat_log_line)
+    padded_log = damaged("padded-log", zero_padded_pairing)
     cases = [
         ("a shard missing", ["s0", "s2"], "shard 1/3 is missing"),
         ("a shard given twice", ["s0", "s1", "s1", "s2"], "s1: shard 1/3 is given twice (also s1)"),
@@ -180,6 +188,8 @@ def refusals(args, tmp, sources):
         ("a rounds log short of a line", ["s0", short_log, "s2"], short_log + "/rounds.csv:"),
         ("a rounds log with a line too many", ["s0", long_log, "s2"],
          long_log + "/rounds.csv:%d: more lines than the pairings of shard 1" % (log_lines(long_log))),
+        ("a rounds log line whose pairing has a leading zero", ["s0", padded_log, "s2"],
+         padded_log + "/rounds.csv:%d: expected round" % log_lines(padded_log)),
         ("pairings out of play order", ["s0", swapped, "s2"], swapped + ": its pairing 0 (1 against 3) is not pairing 1"),
         ("a folder without a record", ["s0", "s1", "s2", "nothing"], "nothing/battle.json"),
     ]
