@@ -29,8 +29,14 @@ def record_checks(out1, out2, result, warriors, trace_names):
     check(record["run"] == record2["run"], "the same run with another thread count has another identifier")
     plain = {k: v for k, v in record.items() if k != "run"}
     # What --json prints only with --profile is checked in profile_command_test.py.
-    plain["warriors"] = [{k: v for k, v in w.items() if k not in ("trace", "sha256", "start", "listing", "profile")}
+    plain["warriors"] = [{k: v for k, v in w.items()
+                          if k not in ("trace", "sha256", "load_file_text", "start", "listing", "profile")}
                          for w in record["warriors"]]
+    # Each warrior as played, in the form warrior-asm writes: a replay plays it without the file.
+    for w, path in zip(record["warriors"], warriors):
+        text = w.get("load_file_text", "")
+        check(text.startswith(";redcode-94\n") and text.endswith("END\n") and "\nORG " in text,
+              "%s: load_file_text %r" % (path, text[:80]))
     check(plain == result, "battle.json holds other results than --json")
     for w, path, name in zip(record["warriors"], warriors, trace_names):
         with open(path, "rb") as f:
