@@ -57,8 +57,9 @@ assembly_result assemble_source(std::string_view source, std::string_view file_n
                                 const redcode_parameters& parameters,
                                 std::span<const constant_definition> constants = {});
 
-// Reads the file at `path` ("-" is standard input, left open) and assembles it. A file that
-// cannot be opened or read gives one error "PATH: can't open file" or "PATH: can't read file".
+// Reads the file at `path` ("-" is standard input, left open) once, a regular file of at most
+// WARRIOR_FILE_MAX_BYTES (common/file_bytes.h), and assembles it. A file that cannot be opened
+// or read gives one error "PATH: can't open file: WHY" or "PATH: can't read file: WHY".
 assembly_result assemble_file(const char* path, const redcode_parameters& parameters,
                               std::span<const constant_definition> constants = {});
 

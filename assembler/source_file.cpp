@@ -1,30 +1,12 @@
-// Reading a source file, or standard input, whole, and assembling it; the result as a status.
-#include <cstdio>
-#include <cstring>
-#include <memory>
+// Reading a source file, or standard input, once and bounded, and assembling it; the result as a status.
 #include <string>
 
 #include "assembler/assemble.h"
+#include "common/file_bytes.h"
 
 namespace redtrace {
 
 namespace {
-
-struct file_closer {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-bool read_all(std::FILE* stream, std::string* text)
-{
-    char buffer[1 << 16];
-    for (;;) {
-        const std::size_t got = std::fread(buffer, 1, sizeof buffer, stream);
-        text->append(buffer, got);
-        if (got < sizeof buffer) {
-            return std::ferror(stream) == 0;
-        }
-    }
-}
 
 assembly_result failed(std::string message)
 {
@@ -51,18 +33,11 @@ assembly_result assemble_file(const char* path, const redcode_parameters& parame
                               std::span<const constant_definition> constants)
 {
     std::string text;
-    if (std::strcmp(path, "-") == 0) {
-        if (!read_all(stdin, &text)) {
-            return failed(std::string(path) + ": can't read file");
-        }
-        return assemble_source(text, path, parameters, constants);
-    }
-    std::unique_ptr<std::FILE, file_closer> file(std::fopen(path, "rb"));
-    if (!file) {
-        return failed(std::string(path) + ": can't open file");
-    }
-    if (!read_all(file.get(), &text)) {
-        return failed(std::string(path) + ": can't read file");
+    file_read_rules rules;
+    rules.dash_is_stdin = true;
+    if (status read = read_file_bytes(path, rules, text); !read.ok()) {
+        const char* what = read.code == error_code::load_read ? ": can't read file: " : ": can't open file: ";
+        return failed(std::string(path) + what + read.message);
     }
     return assemble_source(text, path, parameters, constants);
 }

@@ -16,6 +16,17 @@ void add_round_profile(warrior_profile& profile, std::uint32_t* counts, std::uin
     std::fill(counts, counts + profile.own.size(), 0u);
 }
 
+bool profile_executed(const warrior_profile& profile, std::uint64_t& total)
+{
+    total = profile.elsewhere;
+    for (const std::uint64_t count : profile.own) {
+        if (__builtin_add_overflow(total, count, &total)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void add_profile(warrior_profile& to, const warrior_profile& from)
 {
     if (to.own.size() < from.own.size()) {

@@ -19,6 +19,10 @@ struct warrior_profile {
 // zero for the next round.
 void add_round_profile(warrior_profile& profile, std::uint32_t* counts, std::uint64_t executed);
 
+// The instructions the profile counts, every member summed, in `total`; false (total unspecified)
+// when the sum passes 2^64 - 1, which no played run reaches.
+bool profile_executed(const warrior_profile& profile, std::uint64_t& total);
+
 // Adds `from` to `to` (the same warrior: the same length).
 void add_profile(warrior_profile& to, const warrior_profile& from);
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <string_view>
 
 #include "common/instruction.h"
 #include "common/redcode_warrior.h"
@@ -29,6 +30,21 @@ struct warrior {
 // stream (load_read: "can't read file <stream_name>"; "-" names standard input).
 // After a failure the record is partly filled and is not a warrior.
 status load_warrior_result(std::FILE* stream, warrior* w, std::int32_t core_size, const char* stream_name = "-");
+
+// Loads the warrior from `text`, the whole file already read, split into lines as
+// load_warrior_result splits a stream, with the same results and messages (no read error). On
+// failure *failed_line, when given, is the 1-based line the failure concerns: the line read, the
+// line of ORG or START for a start outside the warrior (else the last line), 0 for an empty text;
+// the message names no file, so that the caller puts "FILE:LINE: " in front of it.
+status load_warrior_text_result(std::string_view text, warrior* w, std::int32_t core_size,
+                                std::uint32_t* failed_line = nullptr);
+
+// Loads `text` as load_warrior_text_result does, but into the model, of up to `max_length`
+// instructions however many that is (load_too_many: "more instructions than the max length N"):
+// for load-file texts written from warriors longer than the fixed record holds, such as the
+// texts a run's record keeps of source warriors. `w` is left alone on failure.
+status load_model_text_result(std::string_view text, std::int32_t core_size, std::uint32_t max_length,
+                              redcode_warrior& w, std::uint32_t* failed_line = nullptr);
 
 // Loads the warrior from the file at `path`; exactly "-" reads standard input, which is left
 // open. Any other path is opened in text mode and closed again, also after a failure. Fails like

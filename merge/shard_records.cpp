@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "battle/tournament.h"
 
@@ -61,12 +62,39 @@ std::string other_run(const run_record& first, const run_record& record)
         if (w.sha256 != v.sha256) {
             return "another run (warrior " + std::to_string(k) + " is another file: its SHA-256 differs)";
         }
+        if (w.has_load_file_text != v.has_load_file_text || w.load_file_text != v.load_file_text) {
+            return "another run (warrior " + std::to_string(k) + " was played from another load-file text)";
+        }
         // Profiles are summed cell by cell, so every shard must count the same cells.
         if (w.has_profile != v.has_profile || w.profile.own.size() != v.profile.own.size()) {
             return "another run (warrior " + std::to_string(k) + "'s profile counts other cells)";
         }
     }
     return first.run != record.run ? "another run (another run identifier)" : "";
+}
+
+// The whole run's sums stay below 2^64: each shard's counts agree with its pairings (the reader
+// checked them), so the totals, the executed count and, below it, every profile's cell do.
+status check_sums(std::span<const run_record> records, std::span<const std::string> names)
+{
+    const std::size_t n = records[0].warriors.size();
+    std::vector<warrior_totals> totals(n);
+    std::uint64_t executed = 0;
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        bool fits = !__builtin_add_overflow(executed, records[k].executed, &executed);
+        for (std::size_t w = 0; fits && w < n; ++w) {
+            const warrior_totals& t = records[k].warriors[w].totals;
+            warrior_totals& sum = totals[w];
+            fits = !__builtin_add_overflow(sum.wins, t.wins, &sum.wins) &&
+                   !__builtin_add_overflow(sum.losses, t.losses, &sum.losses) &&
+                   !__builtin_add_overflow(sum.ties, t.ties, &sum.ties) &&
+                   !__builtin_add_overflow(sum.score, t.score, &sum.score);
+        }
+        if (!fits) {
+            return mismatch(names[k], "with the shards before it, its counts add up past 2^64 - 1");
+        }
+    }
+    return status_ok();
 }
 
 }  // namespace
@@ -143,6 +171,9 @@ status order_shards(std::span<const run_record> records, std::span<const std::st
                                           " of the run");
             }
         }
+    }
+    if (status sums = check_sums(records, names); !sums.ok()) {
+        return sums;
     }
     by_index = std::move(seen);
     return status_ok();

@@ -1,7 +1,6 @@
 // The rounds log's lines: written from a pairing's rounds, read back pairing by pairing.
 #include "runrecord/rounds_log_format.h"
 
-#include <charconv>
 #include <cstdio>
 
 namespace redtrace {
@@ -51,12 +50,13 @@ status rounds_log_take_pairing(rounds_log_reader& log, std::uint64_t pairing, st
                                std::string_view& lines)
 {
     const std::size_t start = log.at;
+    // The number as the writer writes it: "02," is not pairing 2, so a merged log copies only
+    // lines of the writer's own form.
+    const std::string prefix = std::to_string(pairing) + ",";
     for (std::uint64_t round = 0; round < rounds; ++round) {
         const std::string_view rest = log.text.substr(log.at);
         const std::size_t end = rest.find('\n');
-        std::uint64_t number = 0;
-        const auto [stop, error] = std::from_chars(rest.data(), rest.data() + rest.size(), number);
-        if (end == std::string_view::npos || error != std::errc() || *stop != ',' || number != pairing) {
+        if (end == std::string_view::npos || !rest.substr(0, end).starts_with(prefix)) {
             return log_error(log, "expected round " + std::to_string(round) + " of pairing " + std::to_string(pairing));
         }
         log.at += end + 1;

@@ -30,7 +30,8 @@ struct rounds_log_reader {
 // Starts reading `text` (named `name` in messages): it must begin with the header.
 status rounds_log_begin(rounds_log_reader& log, std::string_view text, std::string name);
 
-// Takes the `rounds` lines of pairing number `pairing`, each starting with that number and a
+// Takes the `rounds` lines of pairing number `pairing`, each starting with that number (in decimal
+// without leading zeros, as the writer puts it) and a
 // comma and ending in a line feed, into `lines` (a view of the text).
 status rounds_log_take_pairing(rounds_log_reader& log, std::uint64_t pairing, std::uint64_t rounds,
                                std::string_view& lines);

@@ -1,12 +1,7 @@
 // The run's identifier and the digests of warrior files.
 #include "runrecord/run_record.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
-#include <vector>
-
+#include "common/file_bytes.h"
 #include "common/sha256.h"
 
 namespace redtrace {
@@ -43,18 +38,9 @@ std::string run_identifier(const run_record& record)
 
 status file_sha256(const std::string& path, std::string& hex)
 {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!file) {
-        return status_error(error_code::load_read, "cannot read " + path + ": " + std::strerror(errno));
-    }
-    std::vector<unsigned char> bytes;
-    unsigned char buffer[1 << 16];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
-        bytes.insert(bytes.end(), buffer, buffer + got);
-    }
-    if (std::ferror(file.get())) {
-        return status_error(error_code::load_read, "cannot read " + path + ": " + std::strerror(errno));
+    std::string bytes;
+    if (status read = read_file_bytes(path, file_read_rules{}, bytes); !read.ok()) {
+        return status_error(error_code::load_read, "cannot read " + path + ": " + read.message);
     }
     hex = sha256_hex(bytes);
     return status_ok();

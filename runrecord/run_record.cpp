@@ -90,6 +90,10 @@ std::string format_run_record(const run_record& record)
             json_put_string(out, w.trace);
             out += ",\"sha256\":";
             json_put_string(out, w.sha256);
+            if (w.has_load_file_text) {
+                out += ",\"load_file_text\":";
+                json_put_string(out, w.load_file_text);
+            }
         }
         if (w.has_listing) {
             member(",\"start\"", w.start);

@@ -33,6 +33,8 @@ struct run_warrior {
     warrior_totals totals;                 // over the run's pairings
     std::string trace;                     // the trace file's name in the folder (battle.json only)
     std::string sha256;                    // of the warrior file's bytes, lower-case hex (battle.json only)
+    bool has_load_file_text = false;       // `load_file_text` (battle.json; records written before have none)
+    std::string load_file_text;            // the warrior as played, as the text of a load file (warrior-asm's form)
     bool has_listing = false;              // `start` and `listing` (battle.json; --json with --profile)
     std::uint32_t start = 0;               // index of its first instruction to execute
     std::vector<run_instruction> listing;  // its instructions in order
@@ -72,8 +74,9 @@ struct run_record {
 // a shard is the one shard of 1).
 run_shape run_shape_of(const run_record& record);
 
-// The record as one line of JSON and a line feed. Without has_files, `run`, `rounds_log`, `trace` and
-// `sha256` are left out (trace-battle --json prints that form). A warrior's `start` and
+// The record as one line of JSON and a line feed. Without has_files, `run`, `rounds_log`, `trace`
+// and `sha256` are left out (trace-battle --json prints that form), and so is each warrior's
+// `load_file_text`, otherwise written when it has_load_file_text. A warrior's `start` and
 // `listing` ([{"text", "line", "source"}, ...], `line` and `source` only from source) are
 // written when it has_listing, its `profile` ({"own": [...], "elsewhere": N}) when it
 // has_profile.
@@ -81,11 +84,20 @@ std::string format_run_record(const run_record& record);
 
 // Reads a record from JSON text of the form format_run_record writes (members in any order,
 // unknown members ignored). Checks the structure and the values' ranges and that the pairings
-// name warriors of the record; a warrior's `listing` and `profile` are optional, `start` below
+// name warriors of the record; a warrior's `load_file_text`, `listing` and `profile` are optional, `start` below
 // the listing's length, `own` as long as the listing when both are there; fails with error_code::run_record_bad, the
 // message saying what and where ("line 1 column 80: ..." or "warriors[2].sha256: not a SHA-256"). `out` is left
 // unspecified on failure.
 status parse_run_record(std::string_view text, run_record& out);
+
+// Whether the record's counts can be those of a played run, the first that cannot failing with
+// error_code::run_record_bad and the member named ("warriors[1].wins: 7, not the 5 its pairings
+// add up to"): each pairing's wins and ties add up to the rounds; each warrior's wins, losses and
+// ties are the sums of its pairings' and its score follows the scoring rule (pairing_score);
+// the warriors' profiles, all their members summed, add up to `executed` (no more than it when
+// some warriors have none), which is no more than the pairings' rounds can execute; no sum
+// passes 2^64 - 1. parse_run_record applies it.
+status check_run_record_counts(const run_record& record);
 
 // parse_run_record of the file at `path`, its messages prefixed with the path. The file must be
 // a regular file, not a symbolic link, of at most RUN_RECORD_MAX_BYTES (runrecord/run_folder.h);
@@ -98,7 +110,8 @@ status read_run_record(const std::string& path, run_record& out);
 // the shard.
 std::string run_identifier(const run_record& record);
 
-// SHA-256 (lower-case hex) of the whole file at `path`; error_code::load_read when unreadable.
+// SHA-256 (lower-case hex) of the whole file at `path`, a regular file of at most
+// WARRIOR_FILE_MAX_BYTES (common/file_bytes.h) read once; error_code::load_read otherwise.
 status file_sha256(const std::string& path, std::string& hex);
 
 }  // namespace redtrace

@@ -214,6 +214,11 @@ bool read_warrior(record_check& check, const json_value& item, const std::string
     if (!need_string(check, item, where, "trace", w.trace) || !need_string(check, item, where, "sha256", w.sha256)) {
         return false;
     }
+    const json_value* load_file_text = json_member(item, "load_file_text");
+    w.has_load_file_text = load_file_text != nullptr;
+    if (w.has_load_file_text && !need_string(check, item, where, "load_file_text", w.load_file_text)) {
+        return false;
+    }
     if (!is_plain_file_name(w.trace)) {
         return check.fail(where + ".trace", "not a file name in the run's folder");
     }
@@ -323,8 +328,8 @@ bool known_member(std::string_view holder, std::string_view name)
           "challengers", "position", "load_file", "out"}},
         {"shard", {"index", "count"}},
         {"warriors",
-         {"file", "name", "author", "wins", "losses", "ties", "score", "trace", "sha256", "start", "listing",
-          "profile"}},
+         {"file", "name", "author", "wins", "losses", "ties", "score", "trace", "sha256", "load_file_text", "start",
+          "listing", "profile"}},
         {"listing", {"text", "line", "source"}},
         {"profile", {"own", "elsewhere"}},
         {"pairings", {"a", "b", "wins_a", "wins_b", "ties"}},
@@ -351,7 +356,7 @@ status parse_run_record(std::string_view text, run_record& out)
     if (!read_record(check, root, out)) {
         return status_error(error_code::run_record_bad, check.error);
     }
-    return status_ok();
+    return check_run_record_counts(out);
 }
 
 status read_run_record(const std::string& path, run_record& out)

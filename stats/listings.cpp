@@ -2,7 +2,6 @@
 #include "stats/listings.h"
 
 #include <algorithm>
-#include <numeric>
 #include <string>
 #include <vector>
 
@@ -22,9 +21,12 @@ const std::string_view LISTINGS_STYLE =
 
 namespace {
 
+// The reader has checked that the profiles add up to the record's executed count, so the sum
+// cannot wrap; were it to, no share is shown rather than a wrapped one.
 std::uint64_t executed_by(const run_warrior& w)
 {
-    return std::accumulate(w.profile.own.begin(), w.profile.own.end(), w.profile.elsewhere);
+    std::uint64_t executed = 0;
+    return profile_executed(w.profile, executed) ? executed : 0;
 }
 
 std::string share_text(std::uint64_t count, std::uint64_t all)

@@ -3,11 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 
+#include "common/file_bytes.h"
 #include "common/output.h"
 #include "hill/hill_queue.h"
 #include "hill/hill_store.h"
@@ -123,20 +122,11 @@ int run_queue(hill_db& db, const hill_command& command)
 int submit(hill_db& db, const hill_command& command)
 {
     const std::string& path = command.words[2];
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return report_failure(PROGRAM, status_error(error_code::load_cannot_open, path + ": can't open file"));
-    }
+    // Read once, a regular file only: the store then refuses a source over its own limit.
     std::string source;
-    char buffer[4096];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        source.append(buffer, static_cast<std::size_t>(in.gcount()));
-        if (source.size() > HILL_LARGEST_SOURCE) {
-            break;  // the store refuses it; no need to read the rest
-        }
-    }
-    if (in.bad()) {
-        return report_failure(PROGRAM, status_error(error_code::load_read, path + ": can't read file"));
+    if (status read = read_file_bytes(path, file_read_rules{}, source); !read.ok()) {
+        const char* what = read.code == error_code::load_read ? ": can't read file: " : ": can't open file: ";
+        return report_failure(PROGRAM, status_error(read.code, path + what + read.message));
     }
     std::int64_t id = 0;
     if (status st = hill_submit(db, command.words[1], command.player, path, source, id); !st.ok()) {

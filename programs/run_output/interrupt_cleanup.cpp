@@ -4,14 +4,27 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <system_error>
+
+#include "common/terminal_text.h"
 
 namespace redtrace {
 
 namespace {
 
 constexpr int INTERRUPTING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+
+const char* signal_name(int signal_number)
+{
+    switch (signal_number) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    default: return "a signal";
+    }
+}
 
 void wait_for_signal(interrupt_cleanup& cleanup)
 {
@@ -28,15 +41,44 @@ void wait_for_signal(interrupt_cleanup& cleanup)
         // ending the process even while the cleanup waits for the lock of the files.
         pthread_sigmask(SIG_UNBLOCK, &cleanup.signals, nullptr);
         output_set_discard(*cleanup.set);
+        // Said only once the files are gone, so that it is true when it is read.
+        const std::string message = cleanup.program + ": interrupted (" + signal_name(signal_number) + "); " +
+                                    (cleanup.untouched.empty() ? "nothing was written" : cleanup.untouched) + "\n";
+        std::size_t written = 0;
+        while (written < message.size()) {
+            const ssize_t n = ::write(STDERR_FILENO, message.data() + written, message.size() - written);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                break;
+            }
+            written += static_cast<std::size_t>(n);
+        }
         _exit(128 + signal_number);
     }
 }
 
 }  // namespace
 
-status interrupt_cleanup_arm(interrupt_cleanup& cleanup, output_set& set)
+std::string untouched_outputs(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        text += k == 0 ? "" : k + 1 == names.size() ? " and " : ", ";
+        text += printable(names[k]);
+    }
+    if (names.empty()) {
+        return text;
+    }
+    return text + (names.size() == 1 ? " is as it was" : " are as they were");
+}
+
+status interrupt_cleanup_arm(interrupt_cleanup& cleanup, output_set& set, std::string program, std::string untouched)
 {
     cleanup.set = &set;
+    cleanup.program = std::move(program);
+    cleanup.untouched = std::move(untouched);
     sigemptyset(&cleanup.signals);
     bool any = false;
     for (int signal_number : INTERRUPTING_SIGNALS) {

@@ -4,7 +4,9 @@
 #include <signal.h>
 
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "common/status.h"
 #include "programs/run_output/output_set.h"
@@ -18,6 +20,8 @@ namespace redtrace {
 // started ignoring stays ignored.
 struct interrupt_cleanup {
     output_set* set = nullptr;
+    std::string program;    // names the command in the message
+    std::string untouched;  // what the message says of the outputs
     sigset_t signals{};
     sigset_t previous_mask{};
     std::thread waiter;
@@ -31,9 +35,15 @@ struct interrupt_cleanup {
 };
 
 // Arms the cleanup for `set`: on the first signal its temporary files are removed (waiting for
-// a file operation under way to finish) and the process exits with 128 + the signal's number;
-// a second signal meanwhile ends the process at once, by the signal's default action.
-status interrupt_cleanup_arm(interrupt_cleanup& cleanup, output_set& set);
+// a file operation under way to finish), "PROGRAM: interrupted (SIGINT); UNTOUCHED" is printed
+// on standard error (the signal's name, UNTOUCHED as given, "DIR is as it was", or "nothing was
+// written" when it is empty) and the process exits with 128 + the signal's number; a second
+// signal meanwhile ends the process at once, by the signal's default action.
+status interrupt_cleanup_arm(interrupt_cleanup& cleanup, output_set& set, std::string program, std::string untouched);
+
+// "NAME is as it was", "NAME and NAME are as they were", "NAME, NAME and NAME are as they
+// were" for the outputs a command names, or "" (nothing was written) for none.
+std::string untouched_outputs(const std::vector<std::string>& names);
 
 // Stops the waiting thread and unblocks the signals again. Does nothing when not armed.
 void interrupt_cleanup_disarm(interrupt_cleanup& cleanup);

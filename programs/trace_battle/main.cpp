@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "assembler/load_file_form.h"
 #include "battle/tournament.h"
 #include "common/output.h"
 #include "programs/battle_setup/load.h"
@@ -14,6 +15,7 @@
 #include "programs/run_output/output_path.h"
 #include "programs/run_output/output_set.h"
 #include "programs/run_output/trace_files.h"
+#include "programs/support/command_line.h"
 #include "programs/support/failure.h"
 #include "programs/trace_battle/options.h"
 #include "programs/trace_battle/results.h"
@@ -64,15 +66,17 @@ int main(int argc, char** argv)
 
     // Every warrior is read before anything runs or is written.
     std::vector<redcode_warrior> warriors(command.warrior_files.size());
-    std::vector<std::string> digests;
+    std::vector<std::string> digests(warriors.size());
     for (std::size_t k = 0; k < warriors.size(); ++k) {
-        status loaded =
-            load_battle_warrior(command.warrior_files[k], command.parameters, command.load_file, warriors[k]);
-        if (loaded.ok() && command.has_out) {
-            loaded = file_sha256(command.warrior_files[k], digests.emplace_back());
-        }
+        std::string note;
+        status loaded = load_battle_warrior(command.warrior_files[k], command.parameters, command.load_file,
+                                            warriors[k], &digests[k], &note);
         if (!loaded.ok()) {
-            return report_failure(PROGRAM, loaded);
+            report_failure(PROGRAM, loaded);
+            if (!note.empty()) {
+                print_diagnostic(PROGRAM, note);
+            }
+            return 1;
         }
     }
 
@@ -84,8 +88,19 @@ int main(int argc, char** argv)
     std::size_t record_entry = 0;
     std::vector<std::size_t> log_entries;
     const std::string folder_log = (std::filesystem::path(command.out_dir) / ROUNDS_LOG_NAME).string();
+    std::vector<std::string> kept;
+    if (command.has_out) {
+        kept.push_back(command.out_dir);
+    }
+    if (command.has_rounds_log) {
+        kept.push_back(command.rounds_log);
+    }
+    // Armed also without files, so that an interrupted run says that it wrote nothing.
+    if (status armed = interrupt_cleanup_arm(on_interrupt, outputs, PROGRAM, untouched_outputs(kept)); !armed.ok()) {
+        return report_failure(PROGRAM, armed);
+    }
     if (command.has_out || command.has_rounds_log) {
-        status opened = interrupt_cleanup_arm(on_interrupt, outputs);
+        status opened = status_ok();
         if (opened.ok() && command.has_out) {
             opened = add_trace_files(outputs, command.out_dir, command.warrior_files, first_trace);
         }
@@ -158,6 +173,9 @@ int main(int argc, char** argv)
         for (std::size_t k = 0; k < record.warriors.size(); ++k) {
             record.warriors[k].trace = std::filesystem::path(paths[k]).filename().string();
             record.warriors[k].sha256 = digests[k];
+            // A replay plays this text and never reads the warrior files again.
+            record.warriors[k].has_load_file_text = true;
+            record.warriors[k].load_file_text = format_load_file(warriors[k], command.parameters.core_size);
         }
         record.run = run_identifier(record);
         played = output_set_write(outputs, record_entry, format_run_record(record));

@@ -17,7 +17,8 @@ const command_text TRACE_BATTLE_TEXT = {
     .exit_status =
         "0 when every pairing was played and the results written, 1 when a warrior could not be\n"
         "read or a trace file or the results could not be written (files already under DIR stay\n"
-        "as they were), 2 after a usage error.\n",
+        "as they were), 2 after a usage error, 128 + N when signal N (SIGINT, SIGTERM, SIGHUP)\n"
+        "stopped the run, which then says so and leaves its files as they were.\n",
     .help_column = 23,
     .footer_table = hill_preset_help_table,
 };

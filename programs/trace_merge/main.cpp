@@ -131,7 +131,11 @@ int main(int argc, char** argv)
     output_set outputs;  // the traces, the folder's rounds log, the record and then FILE, renamed in that order
     merged_outputs entries;
     interrupt_cleanup on_interrupt;  // armed before the first file exists
-    status written = interrupt_cleanup_arm(on_interrupt, outputs);
+    std::vector<std::string> kept = {command.out_dir};
+    if (command.has_rounds_log) {
+        kept.push_back(command.rounds_log);
+    }
+    status written = interrupt_cleanup_arm(on_interrupt, outputs, PROGRAM, untouched_outputs(kept));
     if (written.ok()) {
         written = add_trace_files(outputs, command.out_dir, warrior_files, entries.first_trace);
     }

@@ -19,7 +19,8 @@ const command_text TRACE_MERGE_TEXT = {
     .exit_status =
         "0 when the whole run was written, 1 when the folders are not the shards of one run, each\n"
         "once, or a file cannot be read, is damaged or cannot be written (files already under\n"
-        "OUT and FILE stay as they were), 2 after a usage error.\n",
+        "OUT and FILE stay as they were), 2 after a usage error, 128 + N when signal N (SIGINT,\n"
+        "SIGTERM, SIGHUP) stopped the merge, which then says so and leaves OUT as it was.\n",
     .help_column = 21,
 };
 

@@ -7,6 +7,7 @@
 #include "programs/battle_setup/load.h"
 #include "programs/run_output/interrupt_cleanup.h"
 #include "programs/run_output/output_set.h"
+#include "programs/support/command_line.h"
 #include "programs/support/failure.h"
 #include "programs/trace_replay/loss_of.h"
 #include "programs/trace_replay/options.h"
@@ -19,7 +20,8 @@ namespace {
 
 constexpr char PROGRAM[] = "trace-replay";
 
-// The run in DIR/battle.json as the command's setup: its parameters, mode and warrior files.
+// The run in DIR/battle.json as the command's setup: its parameters and mode. The warriors come
+// from the record alone (play_record_warrior).
 redtrace::status read_run_setup(redtrace::replay_command& command, redtrace::run_folder& folder,
                                 redtrace::run_record& record)
 {
@@ -38,18 +40,27 @@ redtrace::status read_run_setup(redtrace::replay_command& command, redtrace::run
     return status_ok();
 }
 
-// The warrior file is the one the run played: its SHA-256 is the one battle.json records.
-redtrace::status check_warrior_digest(const std::string& file, const std::string& recorded, const std::string& dir)
+// Warrior k of the record as the run played it: its load-file text in the record. The files the
+// record names are never opened: the record may come from anyone, and its paths were relative to
+// wherever the battle ran.
+redtrace::status play_record_warrior(const redtrace::run_record& record, std::uint32_t k, const std::string& dir,
+                                     redtrace::redcode_warrior& w)
 {
     using namespace redtrace;
-    std::string digest;
-    status st = file_sha256(file, digest);
-    if (st.ok() && digest != recorded) {
-        return status_error(error_code::run_record_bad, file + ": its SHA-256 is not the one " + dir + "/" +
-                                                            RUN_RECORD_NAME +
-                                                            " records: the file changed since the run");
+    const run_warrior& recorded = record.warriors[k];
+    const std::string where = dir + "/" + RUN_RECORD_NAME + ": warriors[" + std::to_string(k) + "].load_file_text";
+    if (!recorded.has_load_file_text) {
+        return status_error(error_code::run_record_bad,
+                            where + ": missing: the record is older than replays from the record alone; run the " +
+                                "battle again, or replay with the warrior files and the run's options instead of " +
+                                dir);
     }
-    return st;
+    status loaded = load_battle_warrior_text(recorded.load_file_text, where, record.parameters, w);
+    if (loaded.ok()) {
+        w.name = recorded.name;
+        w.author = recorded.has_author ? recorded.author : std::string();
+    }
+    return loaded;
 }
 
 }  // namespace
@@ -87,12 +98,16 @@ int main(int argc, char** argv)
     const std::uint32_t indexes[2] = {command.pairing_a, command.pairing_b};
     for (int k = 0; k < 2; ++k) {
         const std::string& file = command.warrior_files[indexes[k]];
-        status loaded = load_battle_warrior(file, command.parameters, command.load_file, warriors[k]);
-        if (loaded.ok() && !command.run_dir.empty()) {
-            loaded = check_warrior_digest(file, record.warriors[indexes[k]].sha256, command.run_dir);
-        }
+        std::string note;
+        status loaded = command.run_dir.empty() ? load_battle_warrior(file, command.parameters, command.load_file,
+                                                                      warriors[k], nullptr, &note)
+                                                : play_record_warrior(record, indexes[k], command.run_dir, warriors[k]);
         if (!loaded.ok()) {
-            return report_failure(PROGRAM, loaded);
+            report_failure(PROGRAM, loaded);
+            if (!note.empty()) {
+                print_diagnostic(PROGRAM, note);
+            }
+            return 1;
         }
         labels.warriors[k] = {indexes[k], warrior_name(warriors[k], file), warriors[k].author, file};
     }
@@ -112,7 +127,7 @@ int main(int argc, char** argv)
         output_set outputs;
         interrupt_cleanup on_interrupt;
         const std::size_t page = output_set_add(outputs, command.html_file, output_rules::single_file, "");
-        status written = interrupt_cleanup_arm(on_interrupt, outputs);
+        status written = interrupt_cleanup_arm(on_interrupt, outputs, PROGRAM, untouched_outputs({command.html_file}));
         if (written.ok()) {
             written = output_set_open(outputs);
         }

@@ -14,7 +14,8 @@ const command_text TRACE_REPLAY_TEXT = {
     .description =
         "Plays rounds 0 .. R-1 of the pairing (A, B) as trace-battle plays them, then round R turn by\n"
         "turn, and prints one line per executed instruction and the outcome. The run is given as\n"
-        "trace-battle's warriors and options, or as the folder DIR that trace-battle --out wrote.\n",
+        "trace-battle's warriors and options, or as the folder DIR that trace-battle --out wrote:\n"
+        "its record holds each warrior's load-file text, and no warrior file is read.\n",
     .footer = "Presets are those of trace-battle (see trace-battle --help).\n",
     .exit_status =
         "0 when the round was replayed and its output written, 1 when a warrior or the run's\n"

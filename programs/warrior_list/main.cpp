@@ -4,12 +4,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "assembler/assemble.h"
+#include "common/file_bytes.h"
 #include "common/output.h"
 #include "listing/listing.h"
 #include "loader/warrior.h"
+#include "programs/battle_setup/load.h"
 #include "programs/support/command_line.h"
 #include "programs/support/failure.h"
 #include "programs/warrior_list/options.h"
@@ -67,13 +70,27 @@ int main(int argc, char** argv)
         const redcode_warrior& w = result.warrior;
         return list_warrior(w.code, w.start, w.has_pin, w.pin, options);
     }
-    // A loader error ends the command with status 1 before anything is printed. Its message keeps
-    // the loader's fixed bytes but for what a terminal acts on.
+    // The file is read once, whole and bounded; a loader error ends the command with status 1
+    // before anything is printed. Its message keeps the loader's fixed bytes, but for what a
+    // terminal acts on, behind FILE:LINE.
+    std::string bytes;
+    file_read_rules rules;
+    rules.dash_is_stdin = true;
+    if (status read = read_file_bytes(options.path, rules, bytes); !read.ok()) {
+        const char* what = read.code == error_code::load_read ? "can't read file " : "can't open file ";
+        print_fixed_message(what + std::string(options.path) + ": " + read.message);
+        return 1;
+    }
     warrior loaded{};
     loaded.number = static_cast<std::int32_t>(options.number);
-    if (status load = load_warrior_file_result(options.path, &loaded, static_cast<std::int32_t>(options.core_size));
+    std::uint32_t line = 0;
+    if (status load = load_warrior_text_result(bytes, &loaded, static_cast<std::int32_t>(options.core_size), &line);
         !load.ok()) {
-        print_fixed_message(load.message);
+        print_fixed_message(load_file_message(options.path, line, load.message));
+        if (reads_as_source(bytes, options.path, options.parameters)) {
+            print_fixed_message(std::string(options.path) +
+                                ": note: the file reads as Redcode source: list it with --source");
+        }
         return 1;
     }
     return list_warrior(std::span(loaded.code.data(), loaded.length), loaded.start, loaded.has_pin != 0, loaded.pin,

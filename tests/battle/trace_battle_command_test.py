@@ -30,8 +30,14 @@ def record_checks(out1, out2, result, warriors, trace_names):
     check(record.get("rounds_log") == "rounds.csv", "the record names no rounds log: %r" % record.get("rounds_log"))
     plain = {k: v for k, v in record.items() if k not in ("run", "rounds_log")}
     # What --json prints only with --profile is checked in profile_command_test.py.
-    plain["warriors"] = [{k: v for k, v in w.items() if k not in ("trace", "sha256", "start", "listing", "profile")}
+    plain["warriors"] = [{k: v for k, v in w.items()
+                          if k not in ("trace", "sha256", "load_file_text", "start", "listing", "profile")}
                          for w in record["warriors"]]
+    # Each warrior as played, in the form warrior-asm writes: a replay plays it without the file.
+    for w, path in zip(record["warriors"], warriors):
+        text = w.get("load_file_text", "")
+        check(text.startswith(";redcode-94\n") and text.endswith("END\n") and "\nORG " in text,
+              "%s: load_file_text %r" % (path, text[:80]))
     check(plain == result, "battle.json holds other results than --json")
     for w, path, name in zip(record["warriors"], warriors, trace_names):
         with open(path, "rb") as f:
@@ -204,12 +210,12 @@ def main():
             f.write("MOV.I $0\n")
         out4 = os.path.join(tmp, "four")
         failed = run([args.battle, "--load-file", "--out", out4, warriors[0], bad])
-        check(failed.returncode == 1 and failed.stderr.startswith(b"trace-battle: %s: token '" % bad.encode())
+        check(failed.returncode == 1 and failed.stderr.startswith(b"trace-battle: %s:1: token '" % bad.encode())
               and not os.path.exists(out4), "bad warrior: %r" % (failed.stderr,))
         missing = os.path.join(tmp, "missing.red")
         failed = run([args.battle, "--load-file", warriors[0], missing])
-        check(failed.returncode == 1 and failed.stderr == b"trace-battle: %s: can't open file %s\n" % (
-            missing.encode(), missing.encode()), "missing warrior: %r" % (failed.stderr,))
+        check(failed.returncode == 1 and failed.stderr == b"trace-battle: %s: can't open file: No such file or directory\n"
+              % missing.encode(), "missing warrior: %r" % (failed.stderr,))
 
         # The source twins of the example warriors play exactly as their load files.
         from_source = json.loads(run(source_battle + ["--json"] + sources).stdout)

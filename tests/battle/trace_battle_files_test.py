@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Command tests of trace-battle's trace files in hard conditions: a run stopped by a signal
-leaves the folder as it was, and a run of more warriors than it may open files writes them all.
+leaves the folder as it was and says so, and a run of more warriors than it may open files writes them all.
 
     trace_battle_files_test.py --battle build/.../trace-battle --report build/.../trace-report \
         --sources examples/source
@@ -52,7 +52,23 @@ def interrupted_runs(args, tmp):
         out, err = process.communicate()
         check(process.returncode == 128 + number, "signal %d: exit status %r, %r" % (number, process.returncode, err))
         check(out == b"", "signal %d: results printed" % number)
+        said = "trace-battle: interrupted (%s); %s and %s are as they were\n" % (
+            signal.Signals(number).name, folder, os.path.join(folder, "rounds.csv"))
+        check(err == said.encode(), "signal %d said %r" % (number, err))
         check(tree(folder) == previous, "signal %d left %r" % (number, sorted(tree(folder))))
+    # Without files to write, Ctrl-C still ends the run with 130 and says that nothing was written.
+    process = subprocess.Popen([args.battle, "--rounds", "2000000", "--threads", "2", "--quiet"] + warriors,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=tmp)
+    deadline = time.monotonic() + 60
+    while process.poll() is None and len(os.listdir("/proc/%d/task" % process.pid)) < 3 and \
+            time.monotonic() < deadline:
+        time.sleep(0.01)
+    process.send_signal(signal.SIGINT)
+    out, err = process.communicate()
+    check(process.returncode == 130 and out == b"" and err == b"trace-battle: interrupted (SIGINT); nothing was written\n",
+          "SIGINT without files: %r %r" % (process.returncode, err))
+    check(sorted(os.listdir(tmp)) == sorted("interrupted-%d" % n for n in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP)),
+          "files left in %r" % (sorted(os.listdir(tmp)),))
 
 
 def limited_files(limit):

@@ -220,7 +220,7 @@ TEST_F(HostileInputs, UnreadableFileIsX3ForTraceReportAndCannotOpenForWarriorLis
     child_result list = run(warrior_list.c_str(), {path("locked.red")}, options);
     EXPECT_EQ(list.status, 1);
     EXPECT_EQ(list.out, "");
-    EXPECT_EQ(list.err, "can't open file " + path("locked.red") + "\n");
+    EXPECT_EQ(list.err, "can't open file " + path("locked.red") + ": Permission denied\n");
 }
 
 // Claimed lengths are checked before anything is allocated or read for them.
@@ -475,7 +475,8 @@ TEST_P(LoadText, WarriorListReadsEveryByteSafely)
     child_result result = run(WARRIOR_LIST_PATH, {path("w.red")});
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.out, c.out);
-    EXPECT_EQ(result.err, c.err);
+    // Each loader message comes after the file and the line it concerns.
+    EXPECT_EQ(result.err, c.err.empty() ? "" : path("w.red") + ":1: " + c.err);
 }
 
 INSTANTIATE_TEST_SUITE_P(Hostile, LoadText, testing::ValuesIn(LOAD_TEXT_CASES),
@@ -483,22 +484,15 @@ INSTANTIATE_TEST_SUITE_P(Hostile, LoadText, testing::ValuesIn(LOAD_TEXT_CASES),
                              return param_info.param.name;
                          });
 
-// The loader reads a FIFO line by line as its writer supplies it, even mid-line.
-TEST_F(HostileInputs, FifoAsLoadFileIsReadAsItArrives)
+// A FIFO named as the load file is refused at once, neither waited on nor read: only a regular
+// file is read, once and whole.
+TEST_F(HostileInputs, FifoAsLoadFileIsRefusedWithoutWaiting)
 {
     ASSERT_EQ(::mkfifo(path("w.red").c_str(), 0600), 0);
-    std::thread writer([&] {
-        int fd = ::open(path("w.red").c_str(), O_WRONLY);
-        EXPECT_EQ(::write(fd, "MOV.I $0", 8), 8);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        EXPECT_EQ(::write(fd, ", $1\n", 5), 5);
-        ::close(fd);
-    });
     child_result result = run(WARRIOR_LIST_PATH, {path("w.red")});
-    writer.join();
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, MOV_LISTING);
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "can't open file " + path("w.red") + ": not a regular file\n");
 }
 
 // ---- trace-stats: the same checks as trace-report, told as one line on standard error

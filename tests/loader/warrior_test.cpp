@@ -114,6 +114,26 @@ TEST_P(LoadCase, FillsWarriorRecord)
     }
 }
 
+TEST_P(LoadCase, TextFillsTheSameRecord)
+{
+    const load_case& c = GetParam();
+    warrior from_stream = stale_warrior(1);
+    load_text(c.text, &from_stream);
+    warrior w = stale_warrior(1);
+    std::uint32_t line = 12345;
+    ASSERT_TRUE(load_warrior_text_result(c.text, &w, 8000, &line).ok());
+    EXPECT_EQ(line, 0u);
+    ASSERT_EQ(w.length, from_stream.length);
+    EXPECT_EQ(w.start, from_stream.start);
+    EXPECT_EQ(w.has_pin, from_stream.has_pin);
+    EXPECT_EQ(w.pin, from_stream.pin);
+    for (std::uint32_t i = 0; i < w.length; ++i) {
+        EXPECT_EQ(w.code[i].word, from_stream.code[i].word) << i;
+        EXPECT_EQ(w.code[i].a_value, from_stream.code[i].a_value) << i;
+        EXPECT_EQ(w.code[i].b_value, from_stream.code[i].b_value) << i;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Loader, LoadCase, testing::ValuesIn(LOAD_CASES),
                          [](const auto& param_info) { return std::string(param_info.param.fault); });
 
@@ -140,7 +160,8 @@ struct failure_case {
     const char* fault;
     std::string text;
     std::string message;
-    error_code code;  // of load_warrior_result
+    error_code code;     // of load_warrior_result
+    std::uint32_t line;  // the line load_warrior_text_result gives the failure
 };
 
 // Shown in test names as the fault it catches.
@@ -153,15 +174,17 @@ const std::string NO_START = "starting address must be inside warrior body\n";
 
 const std::vector<failure_case> FAILURE_CASES = {
     {"hundred_and_first_instruction_accepted", repeat_line(DAT, 101), "too many instructions in warrior 7\n",
-     error_code::load_too_many},
+     error_code::load_too_many, 101},
     {"overflow_raised_before_parse", repeat_line(DAT, 100) + "MOV.I $0\n", "token '(null)' not ','\n",
-     error_code::load_syntax},
-    {"empty_file_accepted", "", NO_START, error_code::load_no_start},
-    {"comment_only_file_accepted", "; nothing\n\n;here\n", NO_START, error_code::load_no_start},
-    {"org_past_end_accepted", MOV + MOV + MOV + "ORG 3\n", NO_START, error_code::load_no_start},
-    {"negative_org_accepted", MOV + "ORG -1\n", NO_START, error_code::load_no_start},
-    {"code_after_end_loaded", "END\n" + MOV, NO_START, error_code::load_no_start},
-    {"syntax_error_skipped", MOV + "loop " + MOV, "token 'LOOP' not an opcode\n", error_code::load_syntax},
+     error_code::load_syntax, 101},
+    {"empty_file_accepted", "", NO_START, error_code::load_no_start, 0},
+    {"comment_only_file_accepted", "; nothing\n\n;here\n", NO_START, error_code::load_no_start, 3},
+    {"org_past_end_accepted", MOV + MOV + MOV + "ORG 3\n" + ";after\n", NO_START, error_code::load_no_start, 4},
+    {"negative_org_accepted", MOV + "ORG -1\n", NO_START, error_code::load_no_start, 2},
+    {"code_after_end_loaded", "END\n" + MOV, NO_START, error_code::load_no_start, 1},
+    {"syntax_error_skipped", MOV + "loop " + MOV, "token 'LOOP' not an opcode\n", error_code::load_syntax, 2},
+    {"syntax_error_on_a_last_line_without_newline", MOV + MOV + "MOV.I $0 $1", "token '$' not ','\n",
+     error_code::load_syntax, 3},
 };
 
 class LoadFailure : public testing::TestWithParam<failure_case> {};
@@ -192,6 +215,41 @@ TEST_P(LoadFailure, ReturnsTheSameMessageWithoutEndingTheProcess)
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(load.code, c.code);
     EXPECT_EQ(load.message + "\n", c.message);
+}
+
+// The loader over a text already read: the same failure, and the line it concerns for the
+// "FILE:LINE: " the commands put in front.
+TEST_P(LoadFailure, TextGivesTheSameMessageAndItsLine)
+{
+    const failure_case& c = GetParam();
+    warrior w = stale_warrior(7);
+    std::uint32_t line = 12345;
+    const status load = load_warrior_text_result(c.text, &w, 8000, &line);
+    EXPECT_EQ(load.code, c.code);
+    EXPECT_EQ(load.message + "\n", c.message);
+    EXPECT_EQ(line, c.line);
+}
+
+// A load-file text of more instructions than the fixed record holds loads into the model, up to
+// the max length it is given.
+TEST(Loader, ModelTextHoldsWarriorsLongerThanTheRecord)
+{
+    const std::string text = "ORG 149\nPIN 7\n" + repeat_line(DAT, 149) + "START " + MOV + "END\n" + MOV;
+    redcode_warrior w;
+    std::uint32_t line = 12345;
+    ASSERT_TRUE(load_model_text_result(text, 8000, 150, w, &line).ok());
+    EXPECT_EQ(line, 0u);
+    ASSERT_EQ(w.code.size(), 150u);
+    EXPECT_EQ(w.start, 149u);
+    EXPECT_TRUE(w.has_pin);
+    EXPECT_EQ(w.pin, 7u);
+    EXPECT_EQ(w.code[149].word, make_word(2, 6, 0, 0));
+
+    const status longer = load_model_text_result(text, 8000, 149, w, &line);
+    EXPECT_EQ(longer.code, error_code::load_too_many);
+    EXPECT_EQ(longer.message, "more instructions than the max length 149");
+    EXPECT_EQ(line, 152u);
+    EXPECT_EQ(w.code.size(), 150u) << "the warrior was changed by a failed load";
 }
 
 INSTANTIATE_TEST_SUITE_P(Loader, LoadFailure, testing::ValuesIn(FAILURE_CASES),

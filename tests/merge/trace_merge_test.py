@@ -176,6 +176,13 @@ def refusals(args, tmp, sources):
         with open(path, "w") as f:
             f.writelines(lines + lines[-1:])
 
+    def zero_padded_pairing(folder):
+        path = os.path.join(folder, "rounds.csv")
+        with open(path) as f:
+            lines = f.readlines()
+        with open(path, "w") as f:
+            f.writelines(lines[:-1] + ["0" + lines[-1]])
+
     def log_lines(name):
         with open(os.path.join(base, name, "rounds.csv")) as f:
             return len(f.readlines())
@@ -210,6 +217,7 @@ def refusals(args, tmp, sources):
     swapped = damaged("swapped", swap_pairings)
     short_log = damaged("short-log", drop_log_line)
     long_log = damaged("long-log", repeat_log_line)
+    padded_log = damaged("padded-log", zero_padded_pairing)
     cases = [
         ("a shard missing", ["s0", "s2"], "shard 1/3 is missing"),
         ("a shard given twice", ["s0", "s1", "s1", "s2"], "s1: shard 1/3 is given twice (also s1)"),
@@ -225,6 +233,8 @@ def refusals(args, tmp, sources):
         ("a rounds log missing", ["s0", log_gone, "s2"], log_gone + "/rounds.csv: no such rounds log (named by"),
         ("a rounds log that is a link", ["s0", log_linked, "s2"],
          log_linked + "/rounds.csv: a symbolic link, not a rounds log in the run's folder"),
+        ("a rounds log line whose pairing has a leading zero", ["s0", padded_log, "s2"],
+         padded_log + "/rounds.csv:%d: expected round" % log_lines(padded_log)),
         ("pairings out of play order", ["s0", swapped, "s2"], swapped + ": its pairing 0 (1 against 3) is not pairing 1"),
         ("a folder without a record", ["s0", "s1", "s2", "nothing"], "nothing/battle.json"),
     ]

@@ -129,8 +129,8 @@ def loader_messages(programs, tmp):
     write(os.path.join(folder, "esc.load"), ESC + "[2JMOV.I $0, $1\n")
     write(os.path.join(folder, "csi.load"), b"\x9b" b"2JMOV.I $0, $1\n")
     cases = [
-        (["esc.load"], b"token '\\x1b' not an opcode\n"),
-        ([ESC + "[2J" + OVERRIDE + ".load"], b"can't open file \\x1b[2J\\u202e.load\n"),
+        (["esc.load"], b"esc.load:1: token '\\x1b' not an opcode\n"),
+        ([ESC + "[2J" + OVERRIDE + ".load"], b"can't open file \\x1b[2J\\u202e.load: No such file or directory\n"),
     ]
     for args, err in cases:
         result = run(programs["warrior-list"], args, folder)
@@ -154,22 +154,24 @@ def run_messages(programs, tmp):
         result = run(battle, common + args + files, folder)
         check(result.returncode == 0, "trace-battle %s: %d %r" % (args, result.returncode, result.stderr))
 
-    # The warrior file changed since the run: the message names the record's file.
+    # The warrior file changed since the run: the replay plays the record's load-file text, and
+    # reads no warrior file.
     write(os.path.join(folder, files[0]), warrior_source("changed"))
     result = run(programs["trace-replay"], ["whole"], folder)
-    check(result.returncode == 1, "trace-replay with a changed file: exit status %d" % result.returncode)
-    check_terminal_safe(result.stderr, "trace-replay's message")
-    check(b"\\x1b]0;title\\x07\\u202ea.red" in result.stderr, "trace-replay's message: %r" % result.stderr)
+    check(result.returncode == 0, "trace-replay with a changed file: exit status %d %r" % (result.returncode,
+                                                                                        result.stderr))
 
-    # A record whose file is not there at all (written by hand, as anyone can).
+    # A record whose load-file text is crafted (written by hand, as anyone can): the loader's
+    # message names the member and shows the text's bytes safely.
     with open(os.path.join(folder, "whole", "battle.json"), "rb") as f:
         record = json.load(f)
-    record["warriors"][0]["file"] = ESC + "[31mmissing.red"
+    record["warriors"][0]["load_file_text"] = ESC + "[31mMOV.I $0, $1\n"
     write(os.path.join(folder, "whole", "battle.json"), json.dumps(record))
     result = run(programs["trace-replay"], ["--pairing", "0,1", "whole"], folder)
-    check(result.returncode != 0, "trace-replay with a crafted record: exit status 0")
+    check(result.returncode == 1, "trace-replay with a crafted record: exit status %d" % result.returncode)
     check_terminal_safe(result.stderr, "trace-replay's message on a crafted record")
-    check(b"\\x1b[31mmissing.red" in result.stderr, "trace-replay on a crafted record: %r" % result.stderr)
+    check(result.stderr == b"trace-replay: whole/battle.json: warriors[0].load_file_text:1: token '\\x1b' not an "
+          b"opcode\n", "trace-replay on a crafted record: %r" % result.stderr)
 
     # A shard's trace is missing: trace-merge names it.
     traces = [n for n in os.listdir(os.path.join(folder, "s0")) if n.endswith(".trc") and ESC in n]

@@ -2,8 +2,9 @@
 """trace-replay against trace-battle: for seeded runs of warriors of our own, every round that
 trace-replay --json plays again has the winner and executed counts of that round's line in the
 rounds log, and its steps' opcodes are the codes of the round's trace records, for both warriors.
-A run's folder (DIR) gives the same steps as its warriors and options; a changed warrior file is
-an error naming it. --loss-of finds the rounds a warrior lost in the folder's rounds log.
+A run's folder (DIR) gives the same steps as its warriors and options, from the record's own
+load-file texts: no warrior file is read. --loss-of finds the rounds a warrior lost in the
+folder's rounds log.
 
     trace_replay_test.py --battle build/.../trace-battle --replay build/.../trace-replay
 """
@@ -129,15 +130,40 @@ def compare_run(args, tmp, label, options, warriors, rounds):
 
 
 def run_folder(args, folder, options, warriors, tmp):
-    """The run's folder gives the steps its warriors and options give; a changed warrior is refused."""
+    """The run's folder gives the steps its warriors and options give, from the record alone: run
+    from another folder, with the warrior files changed or gone and the record's paths naming what
+    must never be read. A record without the warriors' load-file texts is refused, naming the member."""
     by_options = replay(args, options + warriors, (0, 2), 1)
     by_folder = replay(args, [folder], (0, 2), 1)
     check(by_options is not None and by_options == by_folder, "DIR and WARRIOR... give other steps")
     with open(warriors[2], "a") as f:
-        f.write("; changed\n")
-    run = subprocess.run([args.replay, "--pairing", "0,2", folder], capture_output=True, check=False)
-    check(run.returncode == 1 and warriors[2].encode() in run.stderr and b"SHA-256" in run.stderr,
-          "a changed warrior: %d %r" % (run.returncode, run.stderr))
+        f.write("this line is no Redcode\n")
+    os.remove(warriors[0])
+    elsewhere = os.path.join(tmp, "elsewhere")
+    os.makedirs(elsewhere)
+    # A FIFO nobody writes: a replay that opened it would wait until the time-out.
+    os.mkfifo(os.path.join(elsewhere, "fifo.red"))
+    record_path = os.path.join(folder, "battle.json")
+    with open(record_path) as f:
+        record = json.load(f)
+    for w, path in zip(record["warriors"], ["fifo.red", "/dev/zero", "-", "/etc/passwd", "missing.red"]):
+        w["file"] = path
+    with open(record_path, "w") as f:
+        json.dump(record, f)
+    run = subprocess.run([args.replay, "--json", "--pairing", "0,2", "--round", "1", os.path.abspath(folder)],
+                         cwd=elsewhere, stdin=subprocess.DEVNULL, capture_output=True, check=False, timeout=60)
+    steps = [json.loads(line) for line in run.stdout.decode("utf-8").splitlines()] if run.returncode == 0 else None
+    check(steps == by_folder, "from elsewhere, without the warrior files: %d %r" % (run.returncode, run.stderr))
+    for w in record["warriors"]:
+        del w["load_file_text"]
+    with open(record_path, "w") as f:
+        json.dump(record, f)
+    run = subprocess.run([args.replay, "--pairing", "0,2", folder], capture_output=True, check=False, timeout=60)
+    expected = ("trace-replay: %s/battle.json: warriors[0].load_file_text: missing: the record is older than replays "
+                "from the record alone; run the battle again, or replay with the warrior files and the run's options "
+                "instead of %s\n" % (folder, folder)).encode()
+    check(run.returncode == 1 and run.stderr == expected and run.stdout == b"",
+          "a record without load-file texts: %d %r" % (run.returncode, run.stderr))
 
 
 def loss_of(args, folder, names):

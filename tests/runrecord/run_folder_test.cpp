@@ -32,6 +32,9 @@ run_record folder_record()
         w.sha256 = std::string(64, static_cast<char>('a' + k));
     }
     r.pairings = {{0, 1, 0, 0, 2}, {0, 2, 0, 0, 2}, {1, 2, 0, 0, 2}};
+    for (const run_pairing& p : r.pairings) {
+        add_pairing_totals(r.warriors[p.a].totals, r.warriors[p.b].totals, p.wins_a, p.wins_b, p.ties);
+    }
     r.run = run_identifier(r);
     return r;
 }

@@ -37,16 +37,19 @@ run_record sample_record()
         w.name = names[k];
         w.has_author = k == 1;
         w.author = "A. Author";
-        w.totals.wins = k;
-        w.totals.score = 3 * k;
         w.trace = traces[k];
         w.sha256 = std::string(64, static_cast<char>('a' + k));
     }
+    r.warriors[0].has_load_file_text = true;
+    r.warriors[0].load_file_text = ";redcode-94\n;name \"x\"\nORG 0\nMOV.I $0, $1\nEND\n";
     r.pairings = {{0, 1, 1, 2, 1}, {0, 2, 0, 0, 4}};
     r.has_rounds_log = true;
     r.rounds_log = ROUNDS_LOG_NAME;
+    for (const run_pairing& p : r.pairings) {
+        add_pairing_totals(r.warriors[p.a].totals, r.warriors[p.b].totals, p.wins_a, p.wins_b, p.ties);
+    }
     r.run = run_identifier(r);
-    r.executed = 1ULL << 40;
+    r.executed = 1'000'000;
     return r;
 }
 
@@ -70,6 +73,10 @@ TEST(RunRecord, WrittenRecordReadsBackTheSame)
                 EXPECT_EQ(read.has_shard, has_shard);
                 EXPECT_EQ(read.has_rounds_log, has_files && has_rounds_log);
                 EXPECT_EQ(text.find("\"rounds_log\":\"rounds.csv\"") != std::string::npos, has_files && has_rounds_log);
+                // The load-file text is a member of battle.json only.
+                EXPECT_EQ(read.warriors[0].has_load_file_text, has_files);
+                EXPECT_EQ(read.warriors[0].load_file_text, has_files ? written.warriors[0].load_file_text : "");
+                EXPECT_FALSE(read.warriors[1].has_load_file_text);
             }
         }
     }
@@ -188,7 +195,7 @@ run_record profiled_record()
     source.start = 1;
     source.listing = {{"SPL.B $2, $0", true, 4, "start  spl 2 ; <b>\"x\""}, {"MOV.I $0, $1", true, 7, "\tmov 0, 1"}};
     source.has_profile = true;
-    source.profile.own = {3, UINT64_MAX - 3};
+    source.profile.own = {3, 40};
     source.profile.elsewhere = 12;
     run_warrior& loaded = r.warriors[1];
     loaded.has_listing = true;
@@ -204,7 +211,7 @@ TEST(RunRecord, ListingsAndProfilesReadBackTheSame)
     const std::string text = format_run_record(written);
     EXPECT_NE(text.find("\"start\":1,\"listing\":[{\"text\":\"SPL.B $2, $0\",\"line\":4,\"source\":\"start  spl 2 ; "
                         "<b>\\\"x\\\"\"},{\"text\":\"MOV.I $0, $1\",\"line\":7,\"source\":\"\\u0009mov 0, 1\"}],"
-                        "\"profile\":{\"own\":[3,18446744073709551612],\"elsewhere\":12}"),
+                        "\"profile\":{\"own\":[3,40],\"elsewhere\":12}"),
               std::string::npos)
         << text;
     run_record read;
@@ -243,6 +250,64 @@ TEST(RunRecord, DamagedListingsAndProfilesAreRefusedNamingTheMember)
         EXPECT_EQ(s.code, error_code::run_record_bad) << text;
         EXPECT_EQ(s.message, message) << text;
     }
+}
+
+// Counts no played run can hold, each refused with the member that says so; the sums are
+// checked without wrapping (a count of 2^64 - 1 beside others, profiles adding up past 2^64).
+TEST(RunRecord, CountsThatCannotBeAreRefusedNamingTheMember)
+{
+    struct bad_counts {
+        const char* what;
+        void (*apply)(run_record&);
+        const char* message;
+    };
+    const bad_counts cases[] = {
+        {"a warrior's wins of 2^64 - 1", [](run_record& r) { r.warriors[0].totals.wins = UINT64_MAX; },
+         "warriors[0].wins: 18446744073709551615, not the 1 its pairings add up to"},
+        {"losses", [](run_record& r) { r.warriors[1].totals.losses += 1; },
+         "warriors[1].losses: 2, not the 1 its pairings add up to"},
+        {"ties", [](run_record& r) { r.warriors[2].totals.ties = 0; },
+         "warriors[2].ties: 0, not the 4 its pairings add up to"},
+        {"a score off the rule", [](run_record& r) { r.warriors[0].totals.score += 1; },
+         "warriors[0].score: 9, not the score of its wins and ties"},
+        {"a pairing of more rounds than the run's", [](run_record& r) { r.pairings[1].ties = 5; },
+         "pairings[1]: wins_a + wins_b + ties is not the run's 4 rounds"},
+        {"a pairing whose wins wrap to the rounds",
+         [](run_record& r) {
+             r.pairings[1].wins_a = UINT64_MAX;
+             r.pairings[1].ties = 5;
+         },
+         "pairings[1]: wins_a + wins_b + ties is not the run's 4 rounds"},
+        {"profiles that count more than was executed",
+         [](run_record& r) { r.warriors[0].profile.elsewhere = 1'000'000; },
+         "executed: 1000000, not the 1000043 instructions the warriors' profiles count"},
+        {"profiles of every warrior that count less",
+         [](run_record& r) {
+             r.warriors[2].has_profile = true;
+             r.warriors[2].profile.own = {7};
+         },
+         "executed: 1000000, not the 62 instructions the warriors' profiles count"},
+        {"a profile adding up past 2^64", [](run_record& r) { r.warriors[0].profile.own[1] = UINT64_MAX - 3; },
+         "warriors[0].profile: its counts add up past 2^64 - 1"},
+        {"profiles adding up past 2^64 together",
+         [](run_record& r) {
+             r.warriors[0].profile.own[1] = UINT64_MAX - 20;
+             r.warriors[1].profile.own[0] = 100;
+         },
+         "executed: the warriors' profiles add up past 2^64 - 1"},
+        {"more executed than the rounds can", [](run_record& r) { r.executed = UINT64_MAX; },
+         "executed: 18446744073709551615, more than the record's 2 pairings of 4 rounds of 80000 cycles can execute"},
+    };
+    for (const bad_counts& c : cases) {
+        run_record record = profiled_record();
+        c.apply(record);
+        run_record read;
+        status s = parse_run_record(format_run_record(record), read);
+        EXPECT_EQ(s.code, error_code::run_record_bad) << c.what;
+        EXPECT_EQ(s.message, c.message) << c.what;
+        EXPECT_EQ(check_run_record_counts(record).message, c.message) << c.what;
+    }
+    EXPECT_TRUE(check_run_record_counts(profiled_record()).ok());
 }
 
 }  // namespace

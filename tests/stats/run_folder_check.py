@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """trace-stats on a run's folder made by trace-battle: the results against battle.json, the score
-matrix by hand, the failures of a folder whose record or traces are missing or bad, and (with
+matrix by hand, the failures of a folder whose record or traces are missing or bad or whose counts
+cannot be, and (with
 --chromium) a hostile warrior name rendered as text in the HTML page.
 
     run_folder_check.py --stats trace-stats --battle trace-battle --warriors examples/warriors [--browser]
@@ -12,6 +13,7 @@ import csv
 import io
 import json
 import os
+import resource
 import shutil
 import subprocess
 import sys
@@ -298,6 +300,58 @@ def rounds_cases(args, base, warriors):
     check(result.returncode == 1 and b"names no rounds log" in result.stderr, "no rounds log: %r" % result.stderr)
 
 
+def limited(command):
+    """Runs `command` under a time-out, a CPU limit and (outside sanitizer builds, whose shadow memory
+    cannot live under it) a 512 MiB address-space limit."""
+    def limits():
+        resource.setrlimit(resource.RLIMIT_CPU, (20, 20))
+        if "ASAN_OPTIONS" not in os.environ:
+            resource.setrlimit(resource.RLIMIT_AS, (512 << 20, 512 << 20))
+    return subprocess.run(command, capture_output=True, check=False, timeout=60, preexec_fn=limits)
+
+
+def crafted_counts(args, base, warriors):
+    """Records whose counts no played run can hold are refused by trace-stats with the member named,
+    never printed as huge totals or percentages: wins of 2^64 - 1, a pairing of more rounds than
+    the run's, a profile adding up past 2^64, more executed than the rounds can run."""
+    folder = os.path.join(base, "crafted")
+    battle(args, folder, warriors[:2])
+    record_path = os.path.join(folder, "battle.json")
+    with open(record_path) as f:
+        good = json.load(f)
+    big = (1 << 64) - 1
+
+    def set_wins(r):
+        r["warriors"][0]["wins"] = big
+
+    def set_ties(r):
+        r["pairings"][0]["ties"] += 1
+
+    def set_own(r):
+        r["warriors"][1]["profile"]["own"][0] = big
+
+    def set_executed(r):
+        r["executed"] = big
+
+    cases = [
+        ("wins of 2^64 - 1", set_wins, "warriors[0].wins: %d, not the" % big),
+        ("a pairing of a round too many", set_ties, "pairings[0]: wins_a + wins_b + ties is not the run's 6 rounds"),
+        ("a profile past 2^64", set_own, "warriors[1].profile: its counts add up past 2^64 - 1"),
+        ("executed of 2^64 - 1", set_executed, "executed: %d, not the" % big),
+    ]
+    for what, change, message in cases:
+        record = json.loads(json.dumps(good))
+        change(record)
+        with open(record_path, "w") as f:
+            json.dump(record, f)
+        for options in ([], ["--listings"], ["--json"]):
+            result = limited([args.stats] + options + [folder])
+            err = result.stderr.decode()
+            check(result.returncode == 1 and result.stdout == b"" and err.startswith(
+                "trace-stats: %s: %s" % (record_path, message)) and err.count("\n") == 1,
+                "%s %r: %d %r" % (what, options, result.returncode, err))
+
+
 def browser_case(args, base, own):
     chromium = find_chromium()
     if not chromium:
@@ -340,6 +394,7 @@ def main():
             failure_cases(args, base, own)
             rounds_cases(args, base, own + examples)
             benchmark_cases(args, base, [examples[0], own[2], examples[2], examples[1], own[1], own[0]])
+            crafted_counts(args, base, own)
     return finish("run folder")
 
 
