@@ -83,7 +83,7 @@ int main(int argc, char** argv)
         if (!loaded.ok()) {
             return report_failure(PROGRAM, loaded);
         }
-        labels.warriors[k] = {indexes[k], warrior_name(warriors[k], file), warriors[k].author, file};
+        labels.warriors[k] = {indexes[k], warrior_name(warriors[k], file), warriors[k].author, file, warriors[k].lines};
     }
 
     round_recording recording;
@@ -122,9 +122,11 @@ int main(int argc, char** argv)
         text = format_core(core_after_cycles(recording, command.has_at ? command.at : recording.cycles),
                            recording.core_size);
     } else if (command.json) {
-        text = format_step_json(recording, labels);
+        text = format_step_json(recording, labels, command.pspace);
     } else if (!command.has_html) {
-        text = format_step_log(recording, labels);
+        text = format_step_log(recording, labels, command.pspace);
+    } else if (command.pspace) {
+        text = format_pspace_text(recording, labels);
     }
     std::fwrite(text.data(), 1, text.size(), stdout);
     return finish_standard_output(PROGRAM) ? 0 : 1;

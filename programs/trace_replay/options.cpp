@@ -85,6 +85,8 @@ constexpr option_row<command> TABLE[] = {
      store_true<&command::json>},
     {{"--core", 0, value_kind::none, "", 0, 0, "print the core's non-empty cells after the round"},
      store_true<&command::core>},
+    {{"--pspace", 0, value_kind::none, "", 0, 0, "also print each warrior's P-space before and after the round"},
+     store_true<&command::pspace>},
     {{"--at", 0, value_kind::number, "C", 0, LARGEST_TRACED_CYCLES,
       "--core after the first C cycles; --html opens at cycle C"},
      set_at},
@@ -108,6 +110,9 @@ std::string finish_replay_command(command& record, std::span<const char* const> 
 {
     if (record.json && record.core) {
         return "--json and --core are two outputs: give one";
+    }
+    if (record.pspace && record.core) {
+        return "--pspace goes with the step log or --json, not with --core";
     }
     if (record.has_at && !record.core && !record.has_html) {
         return "--at needs --core or --html";

@@ -20,6 +20,7 @@ struct replay_command : battle_setup {
     std::uint32_t round = 0;
     bool json = false;
     bool core = false;
+    bool pspace = false;
     bool has_at = false;
     std::uint32_t at = 0;
     bool has_html = false;
