@@ -139,7 +139,7 @@ std::vector<std::uint16_t> engine_pspace(const pairing_workspace& ws, int side)
 }
 
 // The recording's P-space before and after the round is the engine's after `round` and after
-// `round` + 1 rounds of the pairing; the LDP steps loaded, and the STP steps stored, what a
+// `round` + 1 rounds of the pairing, and so are the queues it keeps after the round; the LDP steps loaded, and the STP steps stored, what a
 // P-space kept from `before` by those steps holds, and end at `after` (location 0 aside, which
 // the round's result sets).
 void expect_pspace_of_the_engine(const battle_parameters& p, const redcode_warrior& a, const redcode_warrior& b,
@@ -153,6 +153,17 @@ void expect_pspace_of_the_engine(const battle_parameters& p, const redcode_warri
         for (int k = 0; k < 2; ++k) {
             EXPECT_EQ(played == round ? r.pspace_before[k] : r.pspace_after[k], engine_pspace(ws, k))
                 << "side " << k << (played == round ? " before" : " after");
+        }
+        if (played == round + 1) {
+            // The engine's queues as the round left them.
+            for (int k = 0; k < 2; ++k) {
+                const process_queue& q = ws.sides[k].queue;
+                std::vector<std::uint32_t> kept;
+                for (std::uint32_t i = 0; i < q.count && i < REPLAY_QUEUE_KEPT; ++i) {
+                    kept.push_back(q.slots[(q.head + i) & q.mask]);
+                }
+                EXPECT_EQ(r.queue_after[k], kept) << "side " << k << "'s queue after the round";
+            }
         }
     }
     std::vector<std::uint16_t> model[2] = {r.pspace_before[0], r.pspace_before[1]};
