@@ -14,7 +14,11 @@ const command_text TRACE_REPLAY_TEXT = {
     .description =
         "Plays rounds 0 .. R-1 of the pairing (A, B) as trace-battle plays them, then round R turn by\n"
         "turn, and prints one line per executed instruction and the outcome. The run is given as\n"
-        "trace-battle's warriors and options, or as the folder DIR that trace-battle --out wrote.\n",
+        "trace-battle's warriors and options, or as the folder DIR that trace-battle --out wrote.\n"
+        "An LDP or STP line names the P-space location it read or wrote and the value; --pspace\n"
+        "adds each warrior's P-space before and after the round. The --html page shows the core at\n"
+        "any cycle with both P-spaces, the process queues, the selected cell with its neighbours,\n"
+        "source line and last writer, and runs to a cell's write or execution or a process change.\n",
     .footer = "Presets are those of trace-battle (see trace-battle --help).\n",
     .exit_status =
         "0 when the round was replayed and its output written, 1 when a warrior or the run's\n"
