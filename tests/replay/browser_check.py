@@ -28,6 +28,7 @@ RENDER_LIMIT_SECONDS = 120  # guards a hang; the page normally renders in a few 
 HOSTILE_NAME = "</script><img src=x onerror=alert(1)>"
 HOSTILE_AUTHOR = "<b>bold</b> \"quoted\" 'single' &amp;"
 HOSTILE_FILE = "<img src=x onerror=alert(2)>.red"
+HOSTILE_LINE = "</script><img src=x onerror=alert(3)>"  # a comment on an instruction's source line
 
 class Page(html.parser.HTMLParser):
     """The rendered DOM: its tags, the body's attributes, the text of #core-cells and of the h1,
@@ -199,7 +200,8 @@ def main():
         hostile = os.path.join(tmp, HOSTILE_FILE)
         with open(hostile, "w") as f:
             f.write(";name %s\n;author %s\n;assert 1\nstep equ 13\nbomb dat #0, #0\nstart add #step, bomb\n"
-                    "mov bomb, @bomb\nspl start\njmp start\nend start\n" % (HOSTILE_NAME, HOSTILE_AUTHOR))
+                    "mov bomb, @bomb\nspl start\njmp start ; %s\nend start\n"
+                    % (HOSTILE_NAME, HOSTILE_AUTHOR, HOSTILE_LINE))
         other = os.path.join(tmp, "copier.red")
         with open(other, "w") as f:
             f.write(";name Copier\n;assert 1\nstart mov.i 0, 1\nend start\n")

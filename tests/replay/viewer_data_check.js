@@ -192,6 +192,16 @@ const WARRIORS = {
   "dier.red": ";name Dier\nnop 0, 0\nnop 0, 0\nnop 0, 0\nnop 0, 0\nnop 0, 0\nnop 0, 0\ndat 0, 0\nend\n",
   "clearer.red": ";name Clearer\nloop mov.ab #0, >ptr\nmov.i }ptr, }ptr\njmp loop\nptr dat 5, 9\nend loop\n",
 };
+// Source lines and their labels as the selected cell's panel shows them.
+const LABELS = [
+  ["start add #step, bomb", "start"],
+  ["        mov bomb, @bomb", ""],
+  ["loop: jmp 0", "loop"],
+  ["first second MOV.I 0, 1", "first second"],
+  ["lbl DAT.F 0, 0 ; a comment mov", "lbl"],
+  ["dat 0, 0", ""],
+  ["nop ; only a comment", ""],
+];
 const ROUNDS = [
   ["bomber.red", "sprayer.red", "--seed", "3", "--cycles", "4000"],
   ["sprayer.red", "clearer.red", "--seed", "11", "--cycles", "3000", "--max-processes", "64"],
@@ -213,7 +223,18 @@ function replay(js, traceReplay, work) {
     check(found !== null, `${options.join(" ")}: no round data in the page`);
     if (found === null) continue;
     const stepLines = run(["--json", "--pspace"]).split("\n").filter((line) => line !== "");
-    compareRound(js, JSON.parse(found[1]), stepLines, run(["--core"]), options.join(" "));
+    const data = JSON.parse(found[1]);
+    compareRound(js, data, stepLines, run(["--core"]), options.join(" "));
+    // Each instruction's source line is the line of the warrior's file it names.
+    for (let side = 0; side < 2; side++) {
+      const lines = WARRIORS[options[side]].split("\n"), source = data.warriors[side].source;
+      check(source !== null && source.length === data.core.filter((entry) => entry[2] === side).length &&
+            source.every(([number, text]) => lines[number - 1] === text),
+            `${options.join(" ")}: the source of side ${side}: ${JSON.stringify(source)}`);
+    }
+    for (const [line, label] of LABELS) {
+      check(js.sourceLabel(data, line) === label, `the label of '${line}' is '${js.sourceLabel(data, line)}'`);
+    }
   }
   return `${ROUNDS.length} rounds`;
 }
