@@ -139,9 +139,9 @@ std::vector<std::uint16_t> engine_pspace(const pairing_workspace& ws, int side)
 }
 
 // The recording's P-space before and after the round is the engine's after `round` and after
-// `round` + 1 rounds of the pairing, and so are the queues it keeps after the round; the LDP steps loaded, and the STP steps stored, what a
-// P-space kept from `before` by those steps holds, and end at `after` (location 0 aside, which
-// the round's result sets).
+// `round` + 1 rounds of the pairing, and so are the queues it keeps after the round; the LDP
+// steps loaded, and the STP steps stored, what a P-space kept from `before` by those steps
+// holds, and end at `after` (location 0 aside, which the round's result sets).
 void expect_pspace_of_the_engine(const battle_parameters& p, const redcode_warrior& a, const redcode_warrior& b,
                                  std::uint64_t pairing_index, std::uint32_t round, const round_recording& r)
 {
