@@ -39,10 +39,24 @@ std::uint8_t execute_instruction(battle_core& core, battle_side& side, std::uint
 // as DAT.
 // The cells one step may have written, each once with its contents before the step: the
 // intermediate cells of its indirect operands (A's, then B's) and its B target, in that order.
+// An LDP or STP step also notes its P-space location (reduced by the P-space size; 0 is the
+// warrior's own) and the value it loaded or stored.
 struct step_touches {
+    enum pspace_access : std::uint8_t { pspace_none, pspace_loaded, pspace_stored };
+
     std::uint32_t address[3] = {};
     instruction before[3] = {};
     unsigned count = 0;
+    pspace_access pspace = pspace_none;
+    std::uint32_t pspace_index = 0;
+    std::uint16_t pspace_value = 0;
+
+    void note_pspace(pspace_access access, std::uint32_t index, std::uint16_t value)
+    {
+        pspace = access;
+        pspace_index = index;
+        pspace_value = value;
+    }
 
     void note(const instruction* cells, std::uint32_t a)
     {

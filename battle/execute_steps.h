@@ -144,6 +144,25 @@ constexpr bool tests_a = M == MOD_A || M == MOD_BA || M == MOD_F || M == MOD_X |
 template <unsigned M>
 constexpr bool tests_b = M == MOD_B || M == MOD_AB || M == MOD_F || M == MOD_X || M == MOD_I;
 
+// The P-space location LDP reads (its A operand's A value for .A and .AB, else its B value),
+// the value STP stores (likewise) and the location it stores to (its B operand's A value for .A
+// and .BA, else its B value): one rule for play and for the notes of an observed step.
+template <unsigned M>
+inline std::uint32_t ldp_index(const instruction& air, std::uint32_t pspace_size)
+{
+    return (M == MOD_A || M == MOD_AB ? air.a_value : air.b_value) % pspace_size;
+}
+template <unsigned M>
+inline std::uint16_t stp_value(const instruction& air)
+{
+    return M == MOD_A || M == MOD_AB ? air.a_value : air.b_value;
+}
+template <unsigned M>
+inline std::uint32_t stp_index(const instruction& bir, std::uint32_t pspace_size)
+{
+    return (M == MOD_A || M == MOD_BA ? bir.a_value : bir.b_value) % pspace_size;
+}
+
 template <unsigned OP, unsigned M>
 inline void act(battle_core& core, battle_side& side, std::uint32_t pc, std::uint32_t a_addr, std::uint32_t b_addr,
                 const instruction& air, const instruction& bir)
@@ -208,8 +227,7 @@ inline void act(battle_core& core, battle_side& side, std::uint32_t pc, std::uin
     } else if constexpr (OP == OP_NOP) {
         process_queue_push(q, next);
     } else if constexpr (OP == OP_LDP) {
-        std::uint32_t source = M == MOD_A || M == MOD_AB ? air.a_value : air.b_value;
-        std::uint32_t index = source % core.pspace_size;
+        std::uint32_t index = ldp_index<M>(air, core.pspace_size);
         std::uint16_t value = index == 0 ? side.result : side.pspace[index];
         if constexpr (M == MOD_A || M == MOD_BA) {
             target.a_value = value;
@@ -218,8 +236,8 @@ inline void act(battle_core& core, battle_side& side, std::uint32_t pc, std::uin
         }
         process_queue_push(q, next);
     } else if constexpr (OP == OP_STP) {
-        std::uint16_t value = M == MOD_A || M == MOD_AB ? air.a_value : air.b_value;
-        std::uint32_t index = (M == MOD_A || M == MOD_BA ? bir.a_value : bir.b_value) % core.pspace_size;
+        std::uint16_t value = stp_value<M>(air);
+        std::uint32_t index = stp_index<M>(bir, core.pspace_size);
         if (index == 0) {
             side.result = value;
         } else {
@@ -281,7 +299,7 @@ std::uint8_t step_any_modes(battle_core& core, battle_side& side, std::uint32_t 
 }
 
 // step_any_modes noting the cells it may write: the operands' intermediate cells, then the B
-// target, the only cell an opcode writes (P-space aside).
+// target, the only cell an opcode writes; and the P-space location LDP reads or STP writes.
 template <unsigned OP, unsigned M>
 std::uint8_t step_touching(battle_core& core, battle_side& side, std::uint32_t pc, step_touches& touches)
 {
@@ -293,6 +311,12 @@ std::uint8_t step_touching(battle_core& core, battle_side& side, std::uint32_t p
     std::uint32_t a_addr = operand_by_mode(word_a_mode(ir.word), cells, n, pc, ir.a_value, air, touches);
     std::uint32_t b_addr = operand_by_mode(word_b_mode(ir.word), cells, n, pc, ir.b_value, bir, touches);
     touches.note(cells, b_addr);
+    if constexpr (OP == OP_LDP) {
+        const std::uint32_t index = ldp_index<M>(air, core.pspace_size);
+        touches.note_pspace(step_touches::pspace_loaded, index, index == 0 ? side.result : side.pspace[index]);
+    } else if constexpr (OP == OP_STP) {
+        touches.note_pspace(step_touches::pspace_stored, stp_index<M>(bir, core.pspace_size), stp_value<M>(air));
+    }
     act<OP, M>(core, side, pc, a_addr, b_addr, air, bir);
     return static_cast<std::uint8_t>(ir.word >> WORD_MODIFIER_SHIFT);
 }

@@ -17,6 +17,14 @@ std::uint32_t next_position(const battle_parameters& p, splitmix64& generator)
                         static_cast<std::uint32_t>(p.core_size - p.min_distance));
 }
 
+void set_round_results(battle_side (&sides)[2], const round_outcome& outcome, std::uint32_t core_size)
+{
+    for (int k = 0; k < 2; ++k) {
+        std::uint32_t alive = outcome.winner == ROUND_TIE ? 2 : (outcome.winner == k ? 1 : 0);
+        sides[k].result = static_cast<std::uint16_t>(alive % core_size);
+    }
+}
+
 pairing_result run_pairing(pairing_workspace& ws, const battle_parameters& p, const redcode_warrior& a,
                            std::uint32_t a_index, const redcode_warrior& b, std::uint32_t b_index,
                            std::uint64_t pairing_index, const round_observer* observer,
@@ -79,10 +87,7 @@ pairing_result run_pairing(pairing_workspace& ws, const battle_parameters& p, co
         } else {
             ++result.wins_b;
         }
-        for (int k = 0; k < 2; ++k) {
-            std::uint32_t alive = outcome.winner == ROUND_TIE ? 2 : (outcome.winner == k ? 1 : 0);
-            ws.sides[k].result = static_cast<std::uint16_t>(alive % core_size);
-        }
+        set_round_results(ws.sides, outcome, core_size);
         if (rounds != nullptr) {
             rounds->push_back(
                 {position, static_cast<int>(round % 2), outcome.winner, {outcome.executed[0], outcome.executed[1]}});

@@ -35,6 +35,10 @@ using round_observer =
 // min_distance .. core_size - min_distance.
 std::uint32_t next_position(const battle_parameters& p, splitmix64& generator);
 
+// P-space location 0 of each side after a round with `outcome`: 0 for a warrior that died,
+// else the number of warriors alive at the end (mod the core size).
+void set_round_results(battle_side (&sides)[2], const round_outcome& outcome, std::uint32_t core_size);
+
 // Plays p.rounds rounds of `a` (index a_index) against `b` (index b_index): in round r, b is
 // placed by next_position with the generator of `pairing_index`, a moves first when r is even.
 // P-space starts at 0, shared when both have the same PIN; location 0 is N - 1 before round 0

@@ -62,9 +62,9 @@ void put_base64(std::string& out, const std::vector<unsigned char>& bytes)
 }
 
 // The steps as bytes: per step a head byte (writes in bits 0-1; processes in bits 2-3: 0 as
-// before, 1 one more, 2 one fewer, 3 given next), the distance from the warrior's previous
-// address, the processes when given, then per write its distance from the address and its
-// index in the instruction table; an index one past the table's end adds the cell that follows
+// before, 1 one more, 2 one fewer, 3 given next; bit 4 an STP), the distance from the warrior's
+// previous address, the processes when given, the STP's P-space location and value, then per write its distance from
+// the address and its index in the instruction table; an index one past the table's end adds the cell that follows
 // (word, A value, B value) to the table, so that each distinct cell is written once.
 std::vector<unsigned char> encode_steps(const round_recording& r, const std::uint32_t (&start)[2],
                                         instruction_table& table)
@@ -84,10 +84,15 @@ std::vector<unsigned char> encode_steps(const round_recording& r, const std::uin
         } else if (step.processes + 1 == before) {
             flag = 2;
         }
-        out.push_back(static_cast<unsigned char>(step.write_count | (flag << 2)));
+        const bool stored = step.pspace == REPLAY_PSPACE_STORED;
+        out.push_back(static_cast<unsigned char>(step.write_count | (flag << 2) | (stored ? 16 : 0)));
         put_varint(out, (step.address + n - previous_pc[step.side]) % n);
         if (flag == 3) {
             put_varint(out, step.processes);
+        }
+        if (stored) {
+            put_varint(out, step.pspace_index);
+            put_varint(out, step.pspace_value);
         }
         for (std::uint32_t k = 0; k < step.write_count; ++k) {
             const cell_write& w = r.writes[step.first_write + k];
@@ -104,6 +109,19 @@ std::vector<unsigned char> encode_steps(const round_recording& r, const std::uin
         previous_processes[step.side] = step.processes;
     }
     return out;
+}
+
+template <class T>
+void put_integers(std::string& json, const std::vector<T>& values)
+{
+    json += '[';
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i != 0) {
+            json += ',';
+        }
+        json_put_integer(json, values[i]);
+    }
+    json += ']';
 }
 
 }  // namespace
@@ -159,9 +177,36 @@ std::string format_page_data(const round_recording& r, const replay_labels& labe
         json_put_string(json, w.file);
         key("start");
         json_put_integer(json, r.start_pc[k]);
+        // The source line of each instruction, when the warrior came from source.
+        key("source");
+        if (w.source.size() != r.length[k]) {
+            json += "null";
+        } else {
+            json += '[';
+            for (std::size_t i = 0; i < w.source.size(); ++i) {
+                json += i == 0 ? "[" : ",[";
+                json_put_integer(json, w.source[i].number);
+                json += ',';
+                json_put_string(json, w.source[i].text);
+                json += ']';
+            }
+            json += ']';
+        }
+        key("queue_after");
+        put_integers(json, r.queue_after[k]);
         json += '}';
     }
     json += ']';
+    key("pspace");
+    json += '{';
+    key("shared");
+    json += r.pspace_shared ? "true" : "false";
+    key("before");
+    json += '[';
+    put_integers(json, r.pspace_before[0]);
+    json += ',';
+    put_integers(json, r.pspace_before[1]);
+    json += "]}";
     // The initial core: each warrior's cells with their owner; the rest of the core starts empty.
     key("core");
     json += '[';

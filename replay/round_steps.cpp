@@ -29,6 +29,11 @@ struct turn_recorder {
         step.fetched = fetched;
         step.side = side_of[mover];
         step.code = code;
+        if (touches.pspace != step_touches::pspace_none) {
+            step.pspace = touches.pspace == step_touches::pspace_stored ? REPLAY_PSPACE_STORED : REPLAY_PSPACE_LOADED;
+            step.pspace_index = static_cast<std::uint16_t>(touches.pspace_index);
+            step.pspace_value = touches.pspace_value;
+        }
         step.first_write = static_cast<std::uint32_t>(out.writes.size());
         for (unsigned k = 0; k < touches.count; ++k) {
             const instruction before = touches.before[k];
@@ -42,6 +47,23 @@ struct turn_recorder {
         out.steps.push_back(step);
     }
 };
+
+// A side's P-space as it stands: location 0 its own result, the others its (maybe shared) values.
+std::vector<std::uint16_t> pspace_of(const battle_side& side, std::uint32_t size)
+{
+    std::vector<std::uint16_t> values(side.pspace, side.pspace + size);
+    values[0] = side.result;
+    return values;
+}
+
+std::vector<std::uint32_t> queue_start(const process_queue& q)
+{
+    std::vector<std::uint32_t> pcs;
+    for (std::uint32_t k = 0; k < q.count && k < REPLAY_QUEUE_KEPT; ++k) {
+        pcs.push_back(q.slots[(q.head + k) & q.mask]);
+    }
+    return pcs;
+}
 
 }  // namespace
 
@@ -84,6 +106,10 @@ status replay_round(const battle_parameters& p, const redcode_warrior& a, const 
     out.start_pc[0] = ws.sides[0].queue.slots[ws.sides[0].queue.head];
     out.start_pc[1] = ws.sides[1].queue.slots[ws.sides[1].queue.head];
     out.initial_core = core.cells;
+    out.pspace_shared = ws.sides[0].pspace == ws.sides[1].pspace;
+    for (int k = 0; k < 2; ++k) {
+        out.pspace_before[k] = pspace_of(ws.sides[k], core.pspace_size);
+    }
     const auto cycles = static_cast<std::uint32_t>(p.cycles);
     const std::uint8_t first = out.first;
     const auto second = static_cast<std::uint8_t>(1 - first);
@@ -95,6 +121,11 @@ status replay_round(const battle_parameters& p, const redcode_warrior& a, const 
     out.winner = outcome.winner;
     out.executed[0] = outcome.executed[0];
     out.executed[1] = outcome.executed[1];
+    set_round_results(ws.sides, outcome, core.size);
+    for (int k = 0; k < 2; ++k) {
+        out.pspace_after[k] = pspace_of(ws.sides[k], core.pspace_size);
+        out.queue_after[k] = queue_start(ws.sides[k].queue);
+    }
     // The cycles begun: the first mover executed one in each.
     out.cycles = outcome.executed[first];
     return status_ok();

@@ -42,7 +42,7 @@ std::string instruction_text(instruction cell, std::uint32_t core_size)
     return text;
 }
 
-std::string format_step_log(const round_recording& r, const replay_labels& labels)
+std::string format_step_log(const round_recording& r, const replay_labels& labels, bool pspace)
 {
     const std::string names[2] = {printable(labels.warriors[0].name), printable(labels.warriors[1].name)};
     std::string out;
@@ -56,13 +56,66 @@ std::string format_step_log(const round_recording& r, const replay_labels& label
             out += std::to_string(w.address) + " ";
             append_load_file_instruction(out, w.cell, r.core_size);
         }
+        if (step.pspace == REPLAY_PSPACE_STORED) {
+            out += "  stored " + std::to_string(step.pspace_value) + " at P-space " + std::to_string(step.pspace_index);
+        } else if (step.pspace == REPLAY_PSPACE_LOADED) {
+            out +=
+                "  loaded " + std::to_string(step.pspace_value) + " from P-space " + std::to_string(step.pspace_index);
+        }
         out += "  processes " + std::to_string(step.processes) + "\n";
+    }
+    if (pspace) {
+        out += format_pspace_text(r, labels);
     }
     out += outcome_line(r, labels);
     return out;
 }
 
-std::string format_step_json(const round_recording& r, const replay_labels& labels)
+std::string format_pspace_text(const round_recording& r, const replay_labels& labels)
+{
+    std::string out;
+    const std::vector<std::uint16_t>* moments[2] = {r.pspace_before, r.pspace_after};
+    for (int m = 0; m < 2; ++m) {
+        for (int k = 0; k < 2; ++k) {
+            const replay_warrior& w = labels.warriors[k];
+            out += "P-space of [" + std::to_string(w.index) + "] " + printable(w.name);
+            if (r.pspace_shared && k == 1) {
+                out += " (shared with [" + std::to_string(labels.warriors[0].index) + "] by PIN, location 0 aside)";
+            }
+            out += m == 0 ? " before the round:" : " after the round:";
+            for (std::uint16_t value : moments[m][k]) {
+                out += ' ';
+                out += std::to_string(value);
+            }
+            out += '\n';
+        }
+    }
+    return out;
+}
+
+std::string format_pspace_json(const round_recording& r)
+{
+    std::string out = "{\"pspace\":{";
+    const std::vector<std::uint16_t>* moments[2] = {r.pspace_before, r.pspace_after};
+    for (int m = 0; m < 2; ++m) {
+        out += m == 0 ? "\"before\":[" : ",\"after\":[";
+        for (int k = 0; k < 2; ++k) {
+            out += k == 0 ? "[" : ",[";
+            for (std::size_t i = 0; i < moments[m][k].size(); ++i) {
+                if (i != 0) {
+                    out += ',';
+                }
+                json_put_integer(out, moments[m][k][i]);
+            }
+            out += ']';
+        }
+        out += ']';
+    }
+    out += "}}\n";
+    return out;
+}
+
+std::string format_step_json(const round_recording& r, const replay_labels& labels, bool pspace)
 {
     std::string out;
     for (const round_step& step : r.steps) {
@@ -85,7 +138,18 @@ std::string format_step_json(const round_recording& r, const replay_labels& labe
             json_put_string(out, instruction_text(w.cell, r.core_size));
             out += '}';
         }
-        out += "]}\n";
+        out += ']';
+        if (step.pspace != REPLAY_PSPACE_NONE) {
+            out += ",\"pspace\":{\"index\":";
+            json_put_integer(out, step.pspace_index);
+            out += ",\"value\":";
+            json_put_integer(out, step.pspace_value);
+            out += '}';
+        }
+        out += "}\n";
+    }
+    if (pspace) {
+        out += format_pspace_json(r);
     }
     out += "{\"end\":true,\"winner\":";
     if (r.winner == REPLAY_TIE) {

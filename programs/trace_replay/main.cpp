@@ -59,6 +59,15 @@ redtrace::status play_record_warrior(const redtrace::run_record& record, std::ui
     if (loaded.ok()) {
         w.name = recorded.name;
         w.author = recorded.has_author ? recorded.author : std::string();
+        // The source lines come from the record's listing, so that the page names them as a
+        // replay of the source files would.
+        const bool from_source = recorded.has_listing && recorded.listing.size() == w.code.size() &&
+                                 !recorded.listing.empty() && recorded.listing[0].has_source;
+        if (from_source) {
+            for (const run_instruction& line : recorded.listing) {
+                w.lines.push_back({line.line, line.source});
+            }
+        }
     }
     return loaded;
 }
@@ -109,7 +118,7 @@ int main(int argc, char** argv)
             }
             return 1;
         }
-        labels.warriors[k] = {indexes[k], warrior_name(warriors[k], file), warriors[k].author, file};
+        labels.warriors[k] = {indexes[k], warrior_name(warriors[k], file), warriors[k].author, file, warriors[k].lines};
     }
 
     round_recording recording;
@@ -148,9 +157,11 @@ int main(int argc, char** argv)
         text = format_core(core_after_cycles(recording, command.has_at ? command.at : recording.cycles),
                            recording.core_size);
     } else if (command.json) {
-        text = format_step_json(recording, labels);
+        text = format_step_json(recording, labels, command.pspace);
     } else if (!command.has_html) {
-        text = format_step_log(recording, labels);
+        text = format_step_log(recording, labels, command.pspace);
+    } else if (command.pspace) {
+        text = format_pspace_text(recording, labels);
     }
     std::fwrite(text.data(), 1, text.size(), stdout);
     return finish_standard_output(PROGRAM) ? 0 : 1;

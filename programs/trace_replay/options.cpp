@@ -15,7 +15,11 @@ const command_text TRACE_REPLAY_TEXT = {
         "Plays rounds 0 .. R-1 of the pairing (A, B) as trace-battle plays them, then round R turn by\n"
         "turn, and prints one line per executed instruction and the outcome. The run is given as\n"
         "trace-battle's warriors and options, or as the folder DIR that trace-battle --out wrote:\n"
-        "its record holds each warrior's load-file text, and no warrior file is read.\n",
+        "its record holds each warrior's load-file text, and no warrior file is read.\n"
+        "An LDP or STP line names the P-space location it read or wrote and the value; --pspace\n"
+        "adds each warrior's P-space before and after the round. The --html page shows the core at\n"
+        "any cycle with both P-spaces, the process queues, the selected cell with its neighbours,\n"
+        "source line and last writer, and runs to a cell's write or execution or a process change.\n",
     .footer = "Presets are those of trace-battle (see trace-battle --help).\n",
     .exit_status =
         "0 when the round was replayed and its output written, 1 when a warrior or the run's\n"
@@ -113,6 +117,8 @@ constexpr option_row<command> TABLE[] = {
      store_true<&command::json>},
     {{"--core", 0, value_kind::none, "", 0, 0, "print the core's non-empty cells after the round"},
      store_true<&command::core>},
+    {{"--pspace", 0, value_kind::none, "", 0, 0, "also print each warrior's P-space before and after the round"},
+     store_true<&command::pspace>},
     {{"--at", 0, value_kind::number, "C", 0, LARGEST_TRACED_CYCLES,
       "--core after the first C cycles; --html opens at cycle C"},
      set_at},
@@ -136,6 +142,9 @@ std::string finish_replay_command(command& record, std::span<const char* const> 
 {
     if (record.json && record.core) {
         return "--json and --core are two outputs: give one";
+    }
+    if (record.pspace && record.core) {
+        return "--pspace goes with the step log or --json, not with --core";
     }
     if (record.has_at && !record.core && !record.has_html) {
         return "--at needs --core or --html";

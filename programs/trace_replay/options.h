@@ -25,6 +25,7 @@ struct replay_command : battle_setup {
     std::uint64_t nth = 0;  // --nth K: which of its losses, from 0
     bool json = false;
     bool core = false;
+    bool pspace = false;
     bool has_at = false;
     std::uint32_t at = 0;
     bool has_html = false;

@@ -104,8 +104,8 @@ void steps()
     r.executed[0] = 4;
     r.executed[1] = 4;
     replay_labels labels;
-    labels.warriors[0] = {3, "A \"quoted\" </script> name", "", "a.red"};
-    labels.warriors[1] = {5, "B", "someone", "b.red"};
+    labels.warriors[0] = {3, "A \"quoted\" </script> name", "", "a.red", {}};
+    labels.warriors[1] = {5, "B", "someone", "b.red", {}};
     print("data " + format_page_data(r, labels, 1) + "\n");
     print(format_step_json(r, labels));
     print("core\n" + format_core(core_after_cycles(r, r.cycles), n));

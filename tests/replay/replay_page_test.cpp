@@ -61,13 +61,13 @@ TEST(ReplayPage, HoldsTheDataThatCannotCloseItsElementThenTheStyleAndScripts)
     r.position_b = 8;
     r.initial_core[8] = instruction{make_word(OP_MOV, MOD_I, 0, 0), 0, 1};
     r.start_pc[1] = 8;
-    r.steps.push_back(round_step{0, 0, {}, 0, 0, 0, 0, 0});
+    r.steps.push_back(round_step{0, 0, {}, 0, 0, 0, 0, 0, REPLAY_PSPACE_NONE, 0, 0});
     r.cycles = 1;
     r.winner = 1;
     r.executed[0] = 1;
     replay_labels labels;
-    labels.warriors[0] = {0, "</script><b>&amp;", "<!-- a", "a>.red"};
-    labels.warriors[1] = {1, "B", "", "b.red"};
+    labels.warriors[0] = {0, "</script><b>&amp;", "<!-- a", "a>.red", {}};
+    labels.warriors[1] = {1, "B", "", "b.red", {}};
     const std::string page = format_replay_page(r, labels, 0);
 
     const std::string open = "<script type=\"application/json\" id=\"round-data\">";

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <random>
+#include <set>
+#include <string>
 #include <vector>
 
+#include "assembler/assemble.h"
 #include "battle/execute.h"
 #include "battle/pairing.h"
 #include "battle/random.h"
@@ -127,6 +130,62 @@ std::vector<std::vector<cell_write>> writes_by_whole_core(const battle_parameter
     return turns;
 }
 
+// A side's P-space in the engine's workspace, location 0 its own result.
+std::vector<std::uint16_t> engine_pspace(const pairing_workspace& ws, int side)
+{
+    std::vector<std::uint16_t> values(ws.sides[side].pspace, ws.sides[side].pspace + ws.core.pspace_size);
+    values[0] = ws.sides[side].result;
+    return values;
+}
+
+// The recording's P-space before and after the round is the engine's after `round` and after
+// `round` + 1 rounds of the pairing, and so are the queues it keeps after the round; the LDP
+// steps loaded, and the STP steps stored, what a P-space kept from `before` by those steps
+// holds, and end at `after` (location 0 aside, which the round's result sets).
+void expect_pspace_of_the_engine(const battle_parameters& p, const redcode_warrior& a, const redcode_warrior& b,
+                                 std::uint64_t pairing_index, std::uint32_t round, const round_recording& r)
+{
+    for (std::uint32_t played : {round, round + 1}) {
+        pairing_workspace ws;
+        battle_parameters before = p;
+        before.rounds = played;
+        run_pairing(ws, before, a, 0, b, 1, pairing_index, nullptr);
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_EQ(played == round ? r.pspace_before[k] : r.pspace_after[k], engine_pspace(ws, k))
+                << "side " << k << (played == round ? " before" : " after");
+        }
+        if (played == round + 1) {
+            // The engine's queues as the round left them.
+            for (int k = 0; k < 2; ++k) {
+                const process_queue& q = ws.sides[k].queue;
+                std::vector<std::uint32_t> kept;
+                for (std::uint32_t i = 0; i < q.count && i < REPLAY_QUEUE_KEPT; ++i) {
+                    kept.push_back(q.slots[(q.head + i) & q.mask]);
+                }
+                EXPECT_EQ(r.queue_after[k], kept) << "side " << k << "'s queue after the round";
+            }
+        }
+    }
+    std::vector<std::uint16_t> model[2] = {r.pspace_before[0], r.pspace_before[1]};
+    for (const round_step& step : r.steps) {
+        const int side = step.side;
+        const unsigned opcode = word_opcode(step.fetched.word);
+        ASSERT_EQ(step.pspace != REPLAY_PSPACE_NONE, opcode == OP_LDP || opcode == OP_STP);
+        if (step.pspace == REPLAY_PSPACE_LOADED) {
+            EXPECT_EQ(step.pspace_value, model[side][step.pspace_index]) << "LDP in cycle " << step.cycle;
+        } else if (step.pspace == REPLAY_PSPACE_STORED) {
+            model[side][step.pspace_index] = step.pspace_value;
+            if (r.pspace_shared && step.pspace_index != 0) {
+                model[1 - side][step.pspace_index] = step.pspace_value;
+            }
+        }
+    }
+    for (int k = 0; k < 2; ++k) {
+        model[k][0] = r.pspace_after[k][0];
+        EXPECT_EQ(model[k], r.pspace_after[k]) << "side " << k << " after its STP steps";
+    }
+}
+
 TEST(ReplayRound, EqualsTheBattleAndItsWritesEqualAWholeCoreComparison)
 {
     std::mt19937 rng(20261217);
@@ -177,6 +236,7 @@ TEST(ReplayRound, EqualsTheBattleAndItsWritesEqualAWholeCoreComparison)
                 turns_with_writes += want.empty() ? 0u : 1u;
                 ++steps_seen;
             }
+            expect_pspace_of_the_engine(p, a, b, pairing_index, round, r);
             // The core rebuilt from the writes is the core the battle ends with.
             EXPECT_EQ(core_after_cycles(r, r.cycles).size(), std::size_t{n});
         }
@@ -220,6 +280,80 @@ TEST(ReplayRound, RefusesARoundThePairingDoesNotPlay)
     const status st = replay_round(p, imp, imp, 0, 3, r);
     EXPECT_EQ(st.code, error_code::bad_parameters);
     EXPECT_EQ(st.message, "round 3 is not in 0 .. 2");
+}
+
+}  // namespace
+}  // namespace redtrace
+
+namespace redtrace {
+namespace {
+
+redcode_warrior fixture_warrior(const char* name, const battle_parameters& p)
+{
+    const std::string path = std::string(REPLAY_FIXTURES) + "/" + name;
+    assembly_result assembled = assemble_file(path.c_str(), p);
+    EXPECT_TRUE(assembled.ok()) << path;
+    return assembled.warrior;
+}
+
+// A P-switching warrior against one that counts its rounds in P-space, over seeds: the P-space
+// lines trace-replay --pspace prints are the engine's P-space between the rounds, and the
+// switcher did switch.
+TEST(ReplayRound, PrintsThePspaceOfTheEngineForAPspaceSwitcher)
+{
+    battle_parameters p;
+    p.core_size = 400;
+    p.cycles = 4000;
+    p.max_length = 20;
+    p.min_distance = 20;
+    p.rounds = 8;
+    p.pspace_size = 16;
+    const redcode_warrior switcher = fixture_warrior("switcher.red", p);
+    const redcode_warrior hammer = fixture_warrior("hammer.red", p);
+    replay_labels labels;
+    labels.warriors[0] = {0, "Switcher", "", "switcher.red", {}};
+    labels.warriors[1] = {1, "Hammer", "", "hammer.red", {}};
+    std::set<std::uint16_t> choices;
+    for (std::uint64_t seed : {1u, 2u, 3u, 4u, 5u}) {
+        p.seed = seed;
+        for (std::uint32_t round = 0; round < p.rounds; ++round) {
+            SCOPED_TRACE("seed " + std::to_string(seed) + " round " + std::to_string(round));
+            round_recording r;
+            ASSERT_TRUE(replay_round(p, switcher, hammer, 0, round, r).ok());
+            expect_pspace_of_the_engine(p, switcher, hammer, 0, round, r);
+            std::string before[2], after[2], json = "{\"pspace\":{\"before\":[";
+            for (std::uint32_t played : {round, round + 1}) {
+                pairing_workspace ws;
+                battle_parameters some = p;
+                some.rounds = played;
+                run_pairing(ws, some, switcher, 0, hammer, 1, 0, nullptr);
+                for (int k = 0; k < 2; ++k) {
+                    std::string& line = played == round ? before[k] : after[k];
+                    line = "P-space of [" + std::to_string(k) + "] " + (k == 0 ? "Switcher" : "Hammer") +
+                           (played == round ? " before the round:" : " after the round:");
+                    json += k == 0 ? "[" : ",[";
+                    for (std::uint16_t value : engine_pspace(ws, k)) {
+                        line += " " + std::to_string(value);
+                        json += (json.back() == '[' ? "" : ",") + std::to_string(value);
+                    }
+                    line += "\n";
+                    json += "]";
+                }
+                json += played == round ? "],\"after\":[" : "]}}\n";
+                if (played == round + 1) {
+                    choices.insert(ws.pspace[0][7]);
+                }
+            }
+            EXPECT_EQ(format_pspace_text(r, labels), before[0] + before[1] + after[0] + after[1]);
+            EXPECT_EQ(format_pspace_json(r), json);
+            const std::string log = format_step_log(r, labels, true);
+            EXPECT_NE(log.find(before[0] + before[1] + after[0] + after[1] + "round "), std::string::npos);
+            const std::string steps = format_step_json(r, labels, true);
+            EXPECT_NE(steps.find("\n" + json + "{\"end\":true"), std::string::npos);
+        }
+    }
+    // The switcher played both of its strategies.
+    EXPECT_EQ(choices, (std::set<std::uint16_t>{0, 1}));
 }
 
 }  // namespace

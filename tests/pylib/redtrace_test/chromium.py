@@ -17,8 +17,9 @@ def find_chromium():
     return chromium
 
 
-def dump_dom(chromium, url, profile, timeout, console=False):
-    """Chromium's run on url with a fresh profile folder: its standard output holds the DOM."""
-    flags = FLAGS + (CONSOLE_FLAGS if console else [])
+def dump_dom(chromium, url, profile, timeout, console=False, extra_flags=()):
+    """Chromium's run on url with a fresh profile folder: its standard output holds the DOM.
+    extra_flags are added to the command line (a window size, say)."""
+    flags = FLAGS + (CONSOLE_FLAGS if console else []) + list(extra_flags)
     return subprocess.run([chromium] + flags + ["--user-data-dir=" + profile, "--dump-dom", url],
                           capture_output=True, timeout=timeout)
