@@ -70,7 +70,7 @@ run_shape run_shape_of(const run_record& record);
 // The record as one line of JSON and a line feed. Without has_files, `run`, `trace` and
 // `sha256` are left out (trace-battle --json prints that form). A warrior's `start` and
 // `listing` ([{"text", "line", "source"}, ...], `line` and `source` only from source) are
-// written when it has_listing, its `profile` ({"own": [...], "elsewhere": N}) when it
+// written when it has_listing, its `profile` ({"own": [...], "elsewhere": N, "overwritten": M}) when it
 // has_profile.
 std::string format_run_record(const run_record& record);
 
