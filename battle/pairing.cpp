@@ -59,7 +59,7 @@ pairing_result run_pairing(pairing_workspace& ws, const battle_parameters& p, co
     const redcode_warrior* sides[2] = {&a, &b};
     if (profiles != nullptr) {
         for (int k = 0; k < 2; ++k) {
-            ws.own_counts[k].assign(sides[k]->code.size(), 0);
+            ws.own_counts[k].assign(sides[k]->code.size() + 1, 0);
             own_counts[k] = ws.own_counts[k].data();
             if (profiles[k].own.size() != sides[k]->code.size()) {
                 profiles[k].own.assign(sides[k]->code.size(), 0);

@@ -44,8 +44,8 @@ round_outcome run_round(battle_core& core, battle_side (&sides)[2], const redcod
     battle_side& other = sides[second];
     own_counter own[2];
     if (counted) {
-        own[0] = {0, static_cast<std::uint32_t>(a.code.size()), counts[0]};
-        own[1] = {position_b % core.size, static_cast<std::uint32_t>(b.code.size()), counts[1]};
+        own[0] = {0, static_cast<std::uint32_t>(a.code.size()), counts[0], a.code.data()};
+        own[1] = {position_b % core.size, static_cast<std::uint32_t>(b.code.size()), counts[1], b.code.data()};
     }
     // Only b can wrap: a lies at 0.
     const bool wraps = counted && std::uint64_t{own[1].first} + own[1].length > core.size;

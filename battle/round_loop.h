@@ -12,11 +12,14 @@ namespace redtrace {
 // The observer of plain play: nothing is watched and nothing is paid for.
 struct no_turn_observer {};
 
-// Counts the instructions a warrior executes in its own cells, by offset from its first one.
+// Counts the instructions a warrior executes in its own cells, by offset from its first one:
+// counts[offset] while the cell holds the word the warrior loaded there (loaded[offset].word),
+// counts[length] for any own cell overwritten with another word.
 struct own_counter {
     std::uint32_t first = 0;
     std::uint32_t length = 0;
-    std::uint32_t* counts = nullptr;
+    std::uint32_t* counts = nullptr;  // length + 1 entries
+    const instruction* loaded = nullptr;
 };
 
 // What a round counts: nothing, or the own cells of warriors that lie whole before the end of
@@ -27,7 +30,7 @@ enum class counting { none, flat, wrapping };
 namespace round_detail {
 
 template <counting COUNT>
-inline void count_own(const own_counter& counter, std::uint32_t pc, std::uint32_t core_size)
+inline void count_own(const own_counter& counter, const instruction* cells, std::uint32_t pc, std::uint32_t core_size)
 {
     std::uint32_t offset = pc - counter.first;
     if constexpr (COUNT == counting::wrapping) {
@@ -36,7 +39,8 @@ inline void count_own(const own_counter& counter, std::uint32_t pc, std::uint32_
         }
     }
     if (offset < counter.length) {
-        ++counter.counts[offset];
+        // A select rather than a branch: which of the two is taken follows the play.
+        ++counter.counts[cells[pc].word == counter.loaded[offset].word ? offset : counter.length];
     }
 }
 
@@ -77,7 +81,7 @@ int play_turns(battle_core& core, battle_side& first, battle_side& second, std::
     for (std::uint32_t cycle = 0; cycle < cycles; ++cycle) {
         std::uint32_t pc = process_queue_pop(first.queue);
         if constexpr (COUNT != counting::none) {
-            round_detail::count_own<COUNT>(first_own, pc, core_size);
+            round_detail::count_own<COUNT>(first_own, cells, pc, core_size);
         }
         std::uint8_t code = round_detail::take_turn(core, cells, first, pc, 0, cycle, observer);
         if constexpr (TRACED) {
@@ -90,7 +94,7 @@ int play_turns(battle_core& core, battle_side& first, battle_side& second, std::
         }
         pc = process_queue_pop(second.queue);
         if constexpr (COUNT != counting::none) {
-            round_detail::count_own<COUNT>(second_own, pc, core_size);
+            round_detail::count_own<COUNT>(second_own, cells, pc, core_size);
         }
         code = round_detail::take_turn(core, cells, second, pc, 1, cycle, observer);
         if constexpr (TRACED) {

@@ -7,16 +7,21 @@
 namespace redtrace {
 
 // Instructions a warrior executed at (address - its first cell) mod core size = offset, for each
-// offset below its length (whatever instruction lay there by then), and everywhere else.
-// own summed with elsewhere is the instructions it executed.
+// offset below its length, while the cell held the instruction the warrior loaded there (the same
+// opcode, modifier and modes: the fields a running program changes in its own code, its pointers
+// and counters, leave it its own); at an own offset whose cell had been overwritten with another
+// instruction (a bomb, an imp passing through); and everywhere else. own summed with overwritten
+// and elsewhere is the instructions it executed.
 struct warrior_profile {
     std::vector<std::uint64_t> own;  // by offset, the warrior's length
+    std::uint64_t overwritten = 0;
     std::uint64_t elsewhere = 0;
 };
 
-// Adds one round to `profile`: `counts` (profile.own.size() entries) the instructions executed
-// at each offset of the warrior's own cells, `executed` all it executed; sets `counts` back to
-// zero for the next round.
+// Adds one round to `profile`: `counts` (profile.own.size() + 1 entries) the instructions executed
+// at each offset of the warrior's own cells while they held its own instructions, then those
+// executed in its own cells after they were overwritten; `executed` all it executed. Sets `counts`
+// back to zero for the next round.
 void add_round_profile(warrior_profile& profile, std::uint32_t* counts, std::uint64_t executed);
 
 // The instructions the profile counts, every member summed, in `total`; false (total unspecified)

@@ -196,6 +196,7 @@ run_record merge_run_records(std::span<const run_record> records, std::span<cons
     for (run_warrior& w : merged.warriors) {
         w.totals = warrior_totals{};
         std::fill(w.profile.own.begin(), w.profile.own.end(), 0);
+        w.profile.overwritten = 0;
         w.profile.elsewhere = 0;
     }
     const std::uint64_t count = by_index.size();

@@ -120,6 +120,7 @@ std::string format_run_record(const run_record& record)
                 json_put_integer(out, w.profile.own[i]);
             }
             member("],\"elsewhere\"", w.profile.elsewhere);
+            member(",\"overwritten\"", w.profile.overwritten);
             out += '}';
         }
         out += '}';

@@ -78,7 +78,7 @@ run_shape run_shape_of(const run_record& record);
 // and `sha256` are left out (trace-battle --json prints that form), and so is each warrior's
 // `load_file_text`, otherwise written when it has_load_file_text. A warrior's `start` and
 // `listing` ([{"text", "line", "source"}, ...], `line` and `source` only from source) are
-// written when it has_listing, its `profile` ({"own": [...], "elsewhere": N}) when it
+// written when it has_listing, its `profile` ({"own": [...], "elsewhere": N, "overwritten": M}) when it
 // has_profile.
 std::string format_run_record(const run_record& record);
 

@@ -188,7 +188,14 @@ bool read_listing_and_profile(record_check& check, const json_value& item, const
                               "not a whole number from 0 to " + std::to_string(LARGEST_COUNT));
         }
     }
-    return need_integer(check, *profile, at, "elsewhere", LARGEST_COUNT, w.profile.elsewhere);
+    if (!need_integer(check, *profile, at, "elsewhere", LARGEST_COUNT, w.profile.elsewhere)) {
+        return false;
+    }
+    // Records written before own cells were told from overwritten ones have no `overwritten`:
+    // their own counts hold both.
+    w.profile.overwritten = 0;
+    return json_member(*profile, "overwritten") == nullptr ||
+           need_integer(check, *profile, at, "overwritten", LARGEST_COUNT, w.profile.overwritten);
 }
 
 bool read_warrior(record_check& check, const json_value& item, const std::string& where, bool has_files, run_warrior& w)
@@ -331,7 +338,7 @@ bool known_member(std::string_view holder, std::string_view name)
          {"file", "name", "author", "wins", "losses", "ties", "score", "trace", "sha256", "load_file_text", "start",
           "listing", "profile"}},
         {"listing", {"text", "line", "source"}},
-        {"profile", {"own", "elsewhere"}},
+        {"profile", {"own", "elsewhere", "overwritten"}},
         {"pairings", {"a", "b", "wins_a", "wins_b", "ties"}},
     };
     for (const members& m : KNOWN) {

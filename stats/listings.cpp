@@ -89,6 +89,8 @@ void write_listings_text(text_out& out, const run_record& record)
                             share_text(w.profile.own[i], all), printable(line.text), source});
         }
         rows.push_back(
+            {"overwritten", std::to_string(w.profile.overwritten), share_text(w.profile.overwritten, all), "", ""});
+        rows.push_back(
             {"elsewhere", std::to_string(w.profile.elsewhere), share_text(w.profile.elsewhere, all), "", ""});
         std::size_t widths[5] = {};
         for (const auto& row : rows) {
@@ -122,7 +124,8 @@ void write_listings_html(text_out& out, const run_record& record)
     text_put(out,
              "<h2>Where the warriors spend their cycles</h2>\n<p>Each warrior's instructions as loaded "
              "(the start in bold), the instructions it executed at each of them in all its rounds "
-             "(whatever lay there by then) and their share of all it executed.</p>\n");
+             "while they held them, those it executed in its own cells once they held other "
+             "instructions (overwritten), and their share of all it executed.</p>\n");
     for (std::size_t k = 0; k < record.warriors.size(); ++k) {
         const run_warrior& w = record.warriors[k];
         text_put(out, "<h3>");
@@ -171,6 +174,7 @@ void write_listings_html(text_out& out, const run_record& record)
         for (std::size_t i = 0; i < w.listing.size(); ++i) {
             put_row(i == w.start ? "start" : "", std::to_string(i), w.profile.own[i], &w.listing[i]);
         }
+        put_row("overwritten", "overwritten", w.profile.overwritten, nullptr);
         put_row("elsewhere", "elsewhere", w.profile.elsewhere, nullptr);
         text_put(out, "</table>\n");
     }

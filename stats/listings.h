@@ -11,8 +11,9 @@ constexpr int LISTING_SHARE_DECIMALS = 1;  // decimals of a share of a warrior's
 
 // Per warrior in index order: "listing of NAME (warrior K): N instructions, E executed", then one
 // line per instruction (offset, ">" at the start, executed there, share of all the warrior
-// executed, the load-file text, and "LINE: SOURCE" when it came from source), then "elsewhere"
-// with its count and share. A warrior whose record has no listing or profile says so. Names and
+// executed there while the cell held it, the load-file text, and "LINE: SOURCE" when it came from
+// source), then "overwritten" (executed in its own cells holding other instructions) and
+// "elsewhere", each with its count and share. A warrior whose record has no listing or profile says so. Names and
 // source lines are shown with printable().
 void write_listings_text(text_out& out, const run_record& record);
 

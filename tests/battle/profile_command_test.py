@@ -53,14 +53,16 @@ def main():
         with open(os.path.join(folder, "battle.json")) as f:
             record = json.load(f)
 
-        # Each warrior's own + elsewhere is what its trace holds, counted by trace-stats from the trace.
+        # Each warrior's own + overwritten + elsewhere is what its trace holds, counted by trace-stats
+        # from the trace.
         stats = json.loads(run([args.stats, "--json", folder]).stdout)
         executed = {f["warrior_index"]: f["instruction_count"] for f in stats["files"]}
         total = 0
         for k, w in enumerate(record["warriors"]):
             profile = w["profile"]
-            spent = sum(profile["own"]) + profile["elsewhere"]
-            check(spent == executed[k], "%s: own + elsewhere %d, its trace %d" % (w["name"], spent, executed[k]))
+            spent = sum(profile["own"]) + profile["overwritten"] + profile["elsewhere"]
+            check(spent == executed[k],
+                  "%s: own + overwritten + elsewhere %d, its trace %d" % (w["name"], spent, executed[k]))
             check(len(profile["own"]) == len(w["listing"]), w["name"] + ": one count per instruction")
             total += spent
             # The listing is warrior-asm's, with the source lines of a source warrior.
@@ -70,7 +72,8 @@ def main():
                 source = f.read().split("\n")
             for line in w["listing"]:
                 check(source[line["line"] - 1] == line["source"], "%s: source line %d" % (w["name"], line["line"]))
-        check(total == record["executed"], "own + elsewhere over all warriors %d, executed %d" % (total, record["executed"]))
+        check(total == record["executed"],
+              "own + overwritten + elsewhere over all warriors %d, executed %d" % (total, record["executed"]))
 
         # The imp executes its own cell once in each of its rounds, whoever it meets.
         pairings = len(warriors) - 1
@@ -86,9 +89,10 @@ def main():
         check(result.returncode == 0, "trace-battle by hand: %r" % result.stderr)
         with open(os.path.join(folder, "battle.json")) as f:
             imp, loop, _ = json.load(f)["warriors"]
-        check(imp["profile"] == {"own": [rounds], "elsewhere": rounds * 6999}, "imp profile %r" % imp["profile"])
+        check(imp["profile"] == {"own": [rounds], "elsewhere": rounds * 6999, "overwritten": 0},
+              "imp profile %r" % imp["profile"])
         # 7000 turns a round: ADD 3500 times, JMP 3500 times.
-        check(loop["profile"] == {"own": [rounds * 3500, rounds * 3500, 0], "elsewhere": 0},
+        check(loop["profile"] == {"own": [rounds * 3500, rounds * 3500, 0], "elsewhere": 0, "overwritten": 0},
               "loop profile %r" % loop["profile"])
         check(loop["listing"][1] == {"text": "JMP.A $-1, #0", "line": 5, "source": "        JMP.A top"},
               "loop listing %r" % loop["listing"][1])

@@ -51,10 +51,10 @@ battle_parameters parameters(std::uint32_t rounds, std::uint32_t cycles)
 
 std::uint64_t total(const warrior_profile& profile)
 {
-    return std::accumulate(profile.own.begin(), profile.own.end(), profile.elsewhere);
+    return std::accumulate(profile.own.begin(), profile.own.end(), profile.overwritten + profile.elsewhere);
 }
 
-TEST(Profile, OwnPlusElsewhereIsWhatEachWarriorExecutedInEveryRandomPairing)
+TEST(Profile, OwnOverwrittenAndElsewhereSumToWhatEachWarriorExecutedInEveryRandomPairing)
 {
     std::mt19937 random(17);
     const battle_parameters p = parameters(6, 3000);
@@ -96,8 +96,49 @@ TEST(Profile, ALoopInItsOwnCodeIsNeverElsewhere)
     // 1001 turns a round: 501 ADD, 500 JMP.
     EXPECT_EQ(profiles[0].own, (std::vector<std::uint64_t>{4 * 501, 4 * 500, 0}));
     EXPECT_EQ(profiles[0].elsewhere, 0u);
+    EXPECT_EQ(profiles[0].overwritten, 0u);
     EXPECT_EQ(profiles[1].own, (std::vector<std::uint64_t>{4 * 1001}));
     EXPECT_EQ(profiles[1].elsewhere, 0u);
+}
+
+TEST(Profile, ABombedOwnCellCountsAsOverwritten)
+{
+    // b copies its JMP.B over a's only cell, a JMP.A, and then sits on its JMP.B; a goes on
+    // executing its own cell, which now holds b's instruction.
+    const redcode_warrior sitter = make_warrior({"JMP.A $0, $0"});
+    const redcode_warrior bomber = make_warrior({"MOV.I $1, $4000", "JMP.B $0, $0"});
+    battle_parameters p = parameters(2, 500);
+    p.fixed_position = true;
+    p.position = 4000;
+    pairing_workspace ws;
+    warrior_profile profiles[2];
+    const pairing_result r = run_pairing(ws, p, sitter, 0, bomber, 1, 0, nullptr, nullptr, profiles);
+    EXPECT_EQ(r.ties, 2u);
+    // Round 0 (a first): a's first turn runs its JMP.A, the other 499 the bomb. Round 1 (b
+    // first): all 500 run the bomb.
+    EXPECT_EQ(profiles[0].own, (std::vector<std::uint64_t>{1}));
+    EXPECT_EQ(profiles[0].overwritten, 499u + 500u);
+    EXPECT_EQ(profiles[0].elsewhere, 0u);
+    EXPECT_EQ(profiles[1].own, (std::vector<std::uint64_t>{2, 2 * 499}));
+    EXPECT_EQ(profiles[1].overwritten, 0u);
+    EXPECT_EQ(profiles[1].elsewhere, 0u);
+}
+
+TEST(Profile, ChangedFieldsLeaveAnOwnInstructionOwn)
+{
+    // The DJN counts down its own B field and the ADD moves the MOV's B pointer: the words stay
+    // those loaded, so every turn counts at its offset.
+    const redcode_warrior counter = make_warrior({"ADD.AB #1, $1", "MOV.I $3, $10", "DJN.B $-2, #100"});
+    const redcode_warrior sitter = make_warrior({"JMP.A $0, $0"});
+    battle_parameters p = parameters(1, 90);
+    p.fixed_position = true;
+    p.position = 4000;
+    pairing_workspace ws;
+    warrior_profile profiles[2];
+    run_pairing(ws, p, counter, 0, sitter, 1, 0, nullptr, nullptr, profiles);
+    EXPECT_EQ(profiles[0].own, (std::vector<std::uint64_t>{30, 30, 30}));
+    EXPECT_EQ(profiles[0].overwritten, 0u);
+    EXPECT_EQ(profiles[0].elsewhere, 0u);
 }
 
 TEST(Profile, AnImpExecutesItsOwnCellOnceARound)
@@ -119,6 +160,7 @@ TEST(Profile, AnImpExecutesItsOwnCellOnceARound)
         }
         EXPECT_EQ(profiles[side].own, (std::vector<std::uint64_t>{5}));
         EXPECT_EQ(profiles[side].elsewhere, 5u * 699);
+        EXPECT_EQ(profiles[side].overwritten, 0u);
     }
 }
 
@@ -137,14 +179,15 @@ TEST(Profile, AWarriorWhoseCellsWrapPastTheEndOfTheCoreIsCountedByOffset)
     battle_side sides[2];
     sides[0].pspace = pspace.data();
     sides[1].pspace = pspace.data() + core.pspace_size;
-    std::vector<std::uint32_t> counts[2] = {std::vector<std::uint32_t>(1), std::vector<std::uint32_t>(2)};
+    std::vector<std::uint32_t> counts[2] = {std::vector<std::uint32_t>(2), std::vector<std::uint32_t>(3)};
     std::uint8_t* const no_codes[2] = {nullptr, nullptr};
     std::uint32_t* const count_into[2] = {counts[0].data(), counts[1].data()};
     const round_outcome outcome = run_round(core, sides, a, b, 7999, false, 9, no_codes, count_into);
     EXPECT_EQ(outcome.winner, ROUND_TIE);
-    // a runs 0, 7999, 0, ... (its own cell, then elsewhere); b runs 7999, 0, 7999, ... (offsets 0, 1).
-    EXPECT_EQ(counts[0], (std::vector<std::uint32_t>{5}));
-    EXPECT_EQ(counts[1], (std::vector<std::uint32_t>{5, 4}));
+    // a runs 0, 7999, 0, ... (its own cell, which b's second instruction has overwritten, then
+    // elsewhere); b runs 7999, 0, 7999, ... (offsets 0, 1). The last entry counts the overwritten.
+    EXPECT_EQ(counts[0], (std::vector<std::uint32_t>{0, 5}));
+    EXPECT_EQ(counts[1], (std::vector<std::uint32_t>{5, 4, 0}));
 }
 
 TEST(Profile, TournamentSumsEachWarriorsPairingsWhateverTheThreads)
@@ -178,6 +221,7 @@ TEST(Profile, TournamentSumsEachWarriorsPairingsWhateverTheThreads)
                 for (std::size_t k = 0; k < warriors.size(); ++k) {
                     EXPECT_EQ(result.profiles[k].own, one[k].own);
                     EXPECT_EQ(result.profiles[k].elsewhere, one[k].elsewhere);
+                    EXPECT_EQ(result.profiles[k].overwritten, one[k].overwritten);
                 }
             }
         }

@@ -197,6 +197,7 @@ run_record profiled_record()
     source.has_profile = true;
     source.profile.own = {3, 40};
     source.profile.elsewhere = 12;
+    source.profile.overwritten = 5;
     run_warrior& loaded = r.warriors[1];
     loaded.has_listing = true;
     loaded.listing = {{"DAT.F #0, #0", false, 0, ""}};
@@ -211,7 +212,7 @@ TEST(RunRecord, ListingsAndProfilesReadBackTheSame)
     const std::string text = format_run_record(written);
     EXPECT_NE(text.find("\"start\":1,\"listing\":[{\"text\":\"SPL.B $2, $0\",\"line\":4,\"source\":\"start  spl 2 ; "
                         "<b>\\\"x\\\"\"},{\"text\":\"MOV.I $0, $1\",\"line\":7,\"source\":\"\\u0009mov 0, 1\"}],"
-                        "\"profile\":{\"own\":[3,40],\"elsewhere\":12}"),
+                        "\"profile\":{\"own\":[3,40],\"elsewhere\":12,\"overwritten\":5}"),
               std::string::npos)
         << text;
     run_record read;
@@ -221,6 +222,21 @@ TEST(RunRecord, ListingsAndProfilesReadBackTheSame)
     EXPECT_FALSE(read.warriors[1].listing[0].has_source);
     EXPECT_FALSE(read.warriors[2].has_listing);
     EXPECT_FALSE(read.warriors[2].has_profile);
+}
+
+TEST(RunRecord, AProfileWithoutOverwrittenReadsAsNoneOverwritten)
+{
+    // Records written before own cells were told from overwritten ones.
+    std::string text = format_run_record(profiled_record());
+    const std::string member = ",\"overwritten\":5";
+    const std::size_t at = text.find(member);
+    ASSERT_NE(at, std::string::npos) << text;
+    text.erase(at, member.size());
+    run_record read;
+    ASSERT_TRUE(parse_run_record(text, read).ok()) << text;
+    EXPECT_EQ(read.warriors[0].profile.overwritten, 0u);
+    EXPECT_EQ(read.warriors[0].profile.elsewhere, 12u);
+    EXPECT_EQ(read.warriors[0].profile.own, (std::vector<std::uint64_t>{3, UINT64_MAX - 3}));
 }
 
 TEST(RunRecord, DamagedListingsAndProfilesAreRefusedNamingTheMember)
@@ -238,6 +254,9 @@ TEST(RunRecord, DamagedListingsAndProfilesAreRefusedNamingTheMember)
         {replaced("\"own\":[3,", "\"own\":[-3,"),
          "warriors[0].profile.own[0]: not a whole number from 0 to 18446744073709551615"},
         {replaced("\"elsewhere\":12", "\"elsewhere\":null"), "warriors[0].profile.elsewhere: not a number"},
+        {replaced("\"overwritten\":5", "\"overwritten\":\"5\""), "warriors[0].profile.overwritten: not a number"},
+        {replaced("\"overwritten\":5", "\"overwritten\":1.5"),
+         "warriors[0].profile.overwritten: not a whole number from 0 to 18446744073709551615"},
         {replaced("\"listing\":[{\"text\":\"DAT.F #0, #0\"}]", "\"listing\":[]"),
          "warriors[1].listing: not 1 to 65536 instructions"},
         {replaced("{\"text\":\"DAT.F #0, #0\"}", "\"DAT.F #0, #0\""), "warriors[1].listing[0]: not an object"},
