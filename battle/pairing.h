@@ -31,9 +31,9 @@ using round_observer =
     std::function<void(std::uint32_t round, const round_outcome& outcome, std::span<const std::uint8_t> codes_a,
                        std::span<const std::uint8_t> codes_b)>;
 
-// The position of the second warrior in the next round: the fixed one, or a uniform draw from
-// min_distance .. core_size - min_distance.
-std::uint32_t next_position(const battle_parameters& p, splitmix64& generator);
+// The position of the second warrior in `round`: the fixed one, the round's place under a
+// position rule (nothing drawn), or a uniform draw from min_distance .. core_size - min_distance.
+std::uint32_t next_position(const battle_parameters& p, splitmix64& generator, std::uint32_t round);
 
 // Plays p.rounds rounds of `a` (index a_index) against `b` (index b_index): in round r, b is
 // placed by next_position with the generator of `pairing_index`, a moves first when r is even.
