@@ -1,0 +1,151 @@
+// Argument parsing of warrior-tune.
+#include "programs/warrior_tune/options.h"
+
+#include <thread>
+
+namespace redtrace {
+
+const command_text WARRIOR_TUNE_TEXT = {
+    .name = "warrior-tune",
+    .summary = "search the constants of a Redcode warrior for the best score against opponents",
+    .synopsis = "warrior-tune [OPTIONS] --vary NAME=LO..HI[/STEP] [--vary ...] WARRIOR OPPONENT...",
+    .description =
+        "Plays variants of WARRIOR, each with its EQU constants set as warrior-asm -D sets them, in\n"
+        "benchmark mode against every OPPONENT (as trace-battle --challenger plays them) and ranks\n"
+        "them by their score, (3 wins + ties) * 100 / rounds averaged over the opponents, with its\n"
+        "standard error. Every variant meets the same placements. A variant that does not assemble\n"
+        "is recorded with the assembler's message and skipped. Prints the ten best.\n",
+    .footer =
+        "Without --search the whole grid is played when it has no more variants than the budget,\n"
+        "else the refining search. Presets (core size / cycles / max processes / max length /\n"
+        "min distance):\n",
+    .exit_status =
+        "0 when the variants were played and the outputs written, 1 when WARRIOR or an opponent\n"
+        "cannot be read or an output cannot be written (files already there stay as they were), 2\n"
+        "after a usage error.\n",
+    .help_column = 25,
+    .footer_table = hill_preset_help_table,
+};
+
+namespace {
+
+using command = tune_command;
+using shared = battle_option_rows<command>;
+
+std::string add_vary(command& record, const option_value& value)
+{
+    tuned_constant c;
+    std::string problem = parse_tuned_constant(value.text, c);
+    if (!problem.empty()) {
+        return "--vary " + problem;
+    }
+    for (const tuned_constant& given : record.constants) {
+        if (given.name == c.name) {
+            return "--vary " + c.name + " is given twice: give each constant one range";
+        }
+    }
+    record.constants.push_back(c);
+    return {};
+}
+
+std::string set_search(command& record, const option_value& value)
+{
+    record.search_given = true;
+    if (!tune_search_named(value.text, record.search)) {
+        return "option '--search': '" + std::string(value.text) + "' is not grid, random or refine";
+    }
+    return {};
+}
+
+std::string set_threads(command& record, const option_value& value)
+{
+    record.threads = static_cast<unsigned>(value.number);
+    return {};
+}
+
+std::string set_csv(command& record, const option_value& value)
+{
+    record.csv = value.text;
+    return record.csv.empty() ? "option '--csv' needs a file" : "";
+}
+
+std::string set_best(command& record, const option_value& value)
+{
+    record.best = value.text;
+    return record.best.empty() ? "option '--best' needs a file" : "";
+}
+
+constexpr option_row<command> TABLE[] = {
+    {{"--vary", 0, value_kind::text, "NAME=LO..HI[/STEP]", 0, 0,
+      "vary the EQU constant NAME from LO to HI by STEP (1);\nrepeatable, one per constant"},
+     add_vary},
+    {{"--search", 0, value_kind::text, "KIND", 0, 0,
+      "grid: every variant; random: budget variants drawn with\nthe seed; refine: random, then a local search "
+      "around the best"},
+     set_search},
+    {{"--budget", 0, value_kind::number, "N", 1, INT64_MAX, "variants played at most ({default})", DEFAULT_TUNE_BUDGET},
+     store_number<&command::budget>},
+    {{"--csv", 0, value_kind::text, "FILE", 0, 0, "write one CSV line per variant to FILE"}, set_csv},
+    {{"--best", 0, value_kind::text, "FILE", 0, 0, "write WARRIOR with the best values in its EQU lines to FILE"},
+     set_best},
+    shared::preset,
+    shared::rounds,
+    shared::core_size,
+    shared::cycles,
+    shared::max_processes,
+    shared::max_length,
+    shared::min_distance,
+    shared::pspace_size,
+    shared::seed,
+    shared::position,
+    shared::positions,
+    {{"--threads", 0, value_kind::number, "N", 1, 1024, "variants played at once (all cores)"}, set_threads},
+    {{"--quiet", 0, value_kind::none, "", 0, 0, "no progress bar on standard error"}, store_true<&command::quiet>},
+};
+
+// After the whole line: the constants and operands, then the battle's setup for the opponents.
+std::string finish_tune_command(command& record, std::span<const char* const> operands)
+{
+    if (record.constants.empty()) {
+        return "no --vary: give at least one constant to vary, as --vary step=2..20/2";
+    }
+    if (operands.size() < 2) {
+        return operands.empty() ? "missing WARRIOR and OPPONENT" : "missing OPPONENT: give at least one";
+    }
+    for (const char* operand : operands) {
+        if (*operand == '\0') {
+            return "an empty WARRIOR or OPPONENT";
+        }
+    }
+    record.warrior_file = operands[0];
+    record.opponent_files.assign(operands.begin() + 1, operands.end());
+    const std::uint64_t size = grid_size(record.constants);
+    const auto budget = static_cast<std::uint64_t>(record.budget);
+    if (!record.search_given) {
+        record.search = size <= budget ? tune_search::grid : tune_search::refine;
+    } else if (record.search == tune_search::grid && size > budget) {
+        return "the grid has " + (size == UINT64_MAX ? std::string("more than 2^64") : std::to_string(size)) +
+               " variants, above the budget of " + std::to_string(budget) + ": give --budget " + std::to_string(size) +
+               ", larger steps, or --search refine";
+    }
+    record.challenger_files.assign(1, record.warrior_file);
+    return finish_battle_setup(record, operands.subspan(1), false);
+}
+
+}  // namespace
+
+const command_definition<tune_command> WARRIOR_TUNE_COMMAND = {WARRIOR_TUNE_TEXT, TABLE, finish_tune_command};
+
+std::vector<option_doc> warrior_tune_option_docs()
+{
+    return command_option_docs(WARRIOR_TUNE_COMMAND);
+}
+
+command_start parse_tune_command(int argc, char** argv, tune_command& command)
+{
+    const unsigned hardware = std::thread::hardware_concurrency();
+    command.threads = hardware == 0 ? 1 : hardware;
+    return start_command(argc, argv, WARRIOR_TUNE_COMMAND, command);
+}
+
+}  // namespace redtrace

@@ -1,0 +1,40 @@
+// warrior-tune's command line: the constants varied, the search, the battle options, the outputs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "programs/battle_setup/battle_options.h"
+#include "programs/support/command_entry.h"
+#include "tune/tuned_constant.h"
+#include "tune/variant_search.h"
+
+namespace redtrace {
+
+extern const command_text WARRIOR_TUNE_TEXT;
+
+constexpr std::int64_t DEFAULT_TUNE_BUDGET = 1000;
+constexpr std::size_t TUNE_TOP_VARIANTS = 10;
+
+struct tune_command : battle_setup {
+    std::vector<tuned_constant> constants;  // --vary, in order
+    bool search_given = false;
+    tune_search search = tune_search::grid;  // when not given: grid if it fits the budget, else refine
+    std::int64_t budget = DEFAULT_TUNE_BUDGET;
+    unsigned threads = 1;
+    std::string warrior_file;  // the tuned warrior
+    std::vector<std::string> opponent_files;
+    std::string csv;   // "" when not asked for
+    std::string best;  // "" when not asked for
+    bool quiet = false;
+};
+
+extern const command_definition<tune_command> WARRIOR_TUNE_COMMAND;
+
+std::vector<option_doc> warrior_tune_option_docs();
+
+// Reads argv into `command` through the command entry.
+command_start parse_tune_command(int argc, char** argv, tune_command& command);
+
+}  // namespace redtrace

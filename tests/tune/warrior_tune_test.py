@@ -1,0 +1,165 @@
+#!/usr/bin/env python3
+"""warrior-tune through the command: each variant of a small grid against trace-battle
+--challenger on warrior-asm -D output, the same bytes for any --threads, the searches within
+their budget, the best warrior's file, skipped variants and usage errors.
+
+    warrior_tune_test.py --tune warrior-tune --battle trace-battle --asm warrior-asm --sources examples/source
+"""
+import argparse
+import csv
+import io
+import json
+import os
+import sys
+import tempfile
+
+from redtrace_test import check, finish, run
+
+TUNED = """;redcode-94
+;name Tuned stone
+;author redtrace tests
+;assert STEP != 3
+STEP    EQU     4               ; the bombs' distance
+GAP     EQU     2
+start   add.ab  #STEP, ptr
+        mov.i   bomb, @ptr
+ptr     jmp     start, GAP
+bomb    dat     >1, >1
+        end     start
+"""
+
+BATTLE = ["--preset", "tiny", "--rounds", "8", "--seed", "5", "--cycles", "3000"]
+VARY = ["--vary", "STEP=2..5", "--vary", "GAP=0..4/2"]
+
+
+def read_csv(path):
+    with open(path, newline="", encoding="utf-8") as f:
+        return list(csv.reader(f))
+
+
+def assemble(args, source, out, defines):
+    result = run([args.asm, "--preset", "tiny"] + ["-D%s=%d" % d for d in defines] + [source])
+    if result.returncode == 0:
+        with open(out, "wb") as f:
+            f.write(result.stdout)
+    return result
+
+
+def challenger_run(args, variant, opponents, options):
+    result = run([args.battle, "--quiet", "--json", "--load-file"] + options + ["--challenger", variant] + opponents)
+    check(result.returncode == 0, "trace-battle %s: %r" % (variant, result.stderr))
+    return json.loads(result.stdout) if result.returncode == 0 else None
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--tune", required=True)
+    parser.add_argument("--battle", required=True)
+    parser.add_argument("--asm", required=True)
+    parser.add_argument("--sources", required=True)
+    args = parser.parse_args()
+    with tempfile.TemporaryDirectory() as base:
+        source = os.path.join(base, "tuned.red")
+        with open(source, "w", encoding="ascii") as f:
+            f.write(TUNED)
+        opponents = [os.path.join(args.sources, n) for n in ("imp.red", "dwarf.red", "stone.red")]
+        loaded = []
+        for k, opponent in enumerate(opponents):
+            loaded.append(os.path.join(base, "opponent%d.rc" % k))
+            check(assemble(args, opponent, loaded[-1], []).returncode == 0, "warrior-asm %s" % opponent)
+
+        outputs = {}
+        for threads in (1, 2, 3):
+            folder = os.path.join(base, "threads%d" % threads)
+            os.mkdir(folder)
+            result = run([args.tune, "--quiet", "--threads", str(threads), "--csv", os.path.join(folder, "t.csv"),
+                          "--best", os.path.join(folder, "best.red")] + VARY + BATTLE + [source] + opponents)
+            check(result.returncode == 0, "threads %d: %r" % (threads, result.stderr))
+            with open(os.path.join(folder, "t.csv"), "rb") as f, open(os.path.join(folder, "best.red"), "rb") as g:
+                outputs[threads] = (result.stdout, f.read(), g.read())
+        check(outputs[1] == outputs[2] == outputs[3], "the same bytes for 1, 2 and 3 threads")
+
+        rows = read_csv(os.path.join(base, "threads1", "t.csv"))
+        header = rows[0]
+        check(header == ["STEP", "GAP", "score", "std_error", "wins", "losses", "ties", "Imp", "Dwarf", "Stone",
+                         "message"], "CSV header %r" % header)
+        grid = [(s, g) for s in range(2, 6) for g in (0, 2, 4)]
+        check([(int(r[0]), int(r[1])) for r in rows[1:]] == grid, "the whole grid in order")
+        best = None
+        for row in rows[1:]:
+            step, gap = int(row[0]), int(row[1])
+            variant = os.path.join(base, "variant_%d_%d.rc" % (step, gap))
+            made = assemble(args, source, variant, [("STEP", step), ("GAP", gap)])
+            if step == 3:
+                check(made.returncode != 0 and row[2] == "" and "assertion failed" in row[-1],
+                      "STEP=3 fails to assemble and is skipped: %r" % row)
+                continue
+            check(made.returncode == 0 and row[-1] == "", "variant %d %d assembles" % (step, gap))
+            record = challenger_run(args, variant, loaded, BATTLE)
+            if record is None:
+                continue
+            pairings = record["pairings"]
+            wins = sum(p["wins_a"] for p in pairings)
+            losses = sum(p["wins_b"] for p in pairings)
+            ties = sum(p["ties"] for p in pairings)
+            check([int(x) for x in row[4:7]] == [wins, losses, ties],
+                  "variant %d %d: %r against %d/%d/%d" % (step, gap, row[4:7], wins, losses, ties))
+            per_opponent = ["%.2f" % ((3 * p["wins_a"] + p["ties"]) * 100 / 8) for p in pairings]
+            check(row[7:10] == per_opponent, "variant %d %d per opponent %r %r" % (step, gap, row[7:10], per_opponent))
+            score = (3 * wins + ties) * 100 / (8 * 3)
+            check(row[2] == "%.2f" % score, "variant %d %d score %s, not %.2f" % (step, gap, row[2], score))
+            if best is None or score > best[0]:
+                best = (score, step, gap)
+
+        stdout = outputs[1][0].decode()
+        check(stdout.splitlines()[1].split()[-2:] == ["STEP=%d" % best[1], "GAP=%d" % best[2]],
+              "the best variant ranks first: %r, %r" % (stdout.splitlines()[:2], best))
+        check("12 variants played against 3 opponents, 3 skipped" in stdout, "the summary line: %r" % stdout)
+        best_source = os.path.join(base, "threads1", "best.red")
+        check(";tuned by warrior-tune: score %.2f" % best[0] in outputs[1][2].decode(), "the best file's comment")
+        from_best = run([args.asm, "--preset", "tiny", best_source])
+        from_defines = run([args.asm, "--preset", "tiny", "-DSTEP=%d" % best[1], "-DGAP=%d" % best[2], source])
+        check(from_best.returncode == 0 and from_best.stdout == from_defines.stdout,
+              "the best file assembles to the best variant")
+
+        # Random and refining searches stay within the budget, each variant once, the same bytes for any threads.
+        for search, budget in (("random", "5"), ("refine", "7")):
+            seen = []
+            for threads in ("1", "2"):
+                out = os.path.join(base, "%s%s.csv" % (search, threads))
+                result = run([args.tune, "--quiet", "--threads", threads, "--search", search, "--budget", budget,
+                              "--csv", out, "--vary", "STEP=2..40/2", "--vary", "GAP=0..10"] + BATTLE +
+                             [source] + opponents)
+                check(result.returncode == 0, "%s: %r" % (search, result.stderr))
+                seen.append(read_csv(out) if result.returncode == 0 else [])
+            values = [tuple(r[:2]) for r in seen[0][1:]]
+            check(seen[0] == seen[1], "%s: the same rows for 1 and 2 threads" % search)
+            check(0 < len(values) <= int(budget) and len(set(values)) == len(values),
+                  "%s: %d distinct variants within %s" % (search, len(values), budget))
+            if search == "random":
+                check(len(values) == 5, "random plays the whole budget")
+
+        usage = [
+            (["--vary", "STEP=9..2"], "LO 9 is above HI 2"),
+            (["--vary", "STEP=2..9/0"], "STEP 0 is not above 0"),
+            (["--vary", "STEP=2..9/-1"], "STEP -1 is not above 0"),
+            (["--vary", "STEP=2-9"], "is not LO..HI"),
+            (["--vary", "SPEED=1..4"], "has no line 'SPEED EQU ...'"),
+            (["--vary", "STEP=1..400", "--search", "grid", "--budget", "100"],
+             "the grid has 400 variants, above the budget of 100: give --budget 400"),
+            (["--search", "everything", "--vary", "STEP=1..4"], "'everything' is not grid, random or refine"),
+            ([], "no --vary"),
+        ]
+        for options, message in usage:
+            result = run([args.tune, "--quiet"] + options + BATTLE + [source] + opponents[:1])
+            check(result.returncode == 2 and message in result.stderr.decode(),
+                  "%r: %d %r" % (options, result.returncode, result.stderr[:300]))
+        result = run([args.tune, "--quiet", "--vary", "STEP=2..4", source])
+        check(result.returncode == 2 and "missing OPPONENT" in result.stderr.decode(), "no opponent")
+        result = run([args.tune, "--quiet", "--vary", "STEP=2..4", os.path.join(base, "none.red"), opponents[0]])
+        check(result.returncode == 1 and "none.red" in result.stderr.decode(), "a missing warrior file")
+    return finish("warrior-tune")
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,32 @@
+// What a tuning run reports: the variants ranked, the best ten as text, every variant as CSV.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "tune/variant_play.h"
+
+namespace redtrace {
+
+// Indexes of `results` from best to worst: the variants that assembled by score, higher first,
+// then by standard error, smaller first, then in the order played; those that did not assemble
+// last, in the order played.
+std::vector<std::size_t> rank_variants(std::span<const variant_result> results);
+
+// The first `count` of `ranked` as a table: rank, score, standard error, wins, losses, ties and
+// the constants' values; then how many variants were played and how many did not assemble.
+std::string format_top_variants(const tune_setup& setup, std::span<const variant_result> results,
+                                std::span<const std::size_t> ranked, std::size_t count);
+
+// One CSV line per variant in the order played after a header: the constants, score,
+// std_error, wins, losses, ties, one score column per opponent (named by `opponent_names`), and
+// message (why a variant was skipped; its other fields after the constants are then empty).
+std::string format_tune_csv(const tune_setup& setup, std::span<const std::string> opponent_names,
+                            std::span<const variant_result> results);
+
+// A score or standard error as the outputs write it: two decimals.
+std::string format_score(double value);
+
+}  // namespace redtrace
