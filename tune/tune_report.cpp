@@ -38,10 +38,36 @@ std::vector<std::size_t> rank_variants(std::span<const variant_result> results)
     return order;
 }
 
-std::string format_top_variants(const tune_setup& setup, std::span<const variant_result> results,
-                                std::span<const std::size_t> ranked, std::size_t count)
+namespace {
+
+bool is_confirmed(const tune_results& results, std::size_t k)
 {
-    std::string out = "rank   score  error    wins  losses    ties  constants\n";
+    return k < results.confirmations.size() && !results.confirmations[k].values.empty();
+}
+
+}  // namespace
+
+std::vector<std::size_t> rank_confirmed(const tune_results& results, std::span<const std::size_t> ranked)
+{
+    std::vector<std::size_t> confirmed;
+    std::vector<std::size_t> others;
+    for (std::size_t k : ranked) {
+        (is_confirmed(results, k) ? confirmed : others).push_back(k);
+    }
+    std::stable_sort(confirmed.begin(), confirmed.end(), [&](std::size_t x, std::size_t y) {
+        return variant_score(results.confirmations[x]) > variant_score(results.confirmations[y]);
+    });
+    confirmed.insert(confirmed.end(), others.begin(), others.end());
+    return confirmed;
+}
+
+std::string format_top_variants(const tune_setup& setup, const tune_results& all, std::span<const std::size_t> ranked,
+                                std::size_t count)
+{
+    const std::span<const variant_result> results = all.variants;
+    const bool confirming = !all.confirmations.empty();
+    std::string out = confirming ? "rank   score  error    wins  losses    ties  confirm  error  constants\n"
+                                 : "rank   score  error    wins  losses    ties  constants\n";
     std::size_t skipped = 0;
     for (const variant_result& r : results) {
         skipped += r.assembled ? 0 : 1;
@@ -57,6 +83,14 @@ std::string format_top_variants(const tune_setup& setup, std::span<const variant
                       static_cast<unsigned long long>(r.wins), static_cast<unsigned long long>(r.losses),
                       static_cast<unsigned long long>(r.ties));
         out += line;
+        if (confirming && is_confirmed(all, ranked[k])) {
+            const variant_result& c = all.confirmations[ranked[k]];
+            std::snprintf(line, sizeof line, "%8s %6s ", format_score(variant_score(c)).c_str(),
+                          format_score(variant_standard_error(c)).c_str());
+            out += line;
+        } else if (confirming) {
+            out += "       -      - ";
+        }
         for (std::size_t c = 0; c < setup.constants.size(); ++c) {
             out += " " + setup.constants[c].name + "=" + std::to_string(r.values[c]);
         }
@@ -72,8 +106,10 @@ std::string format_top_variants(const tune_setup& setup, std::span<const variant
 }
 
 std::string format_tune_csv(const tune_setup& setup, std::span<const std::string> opponent_names,
-                            std::span<const variant_result> results)
+                            const tune_results& all)
 {
+    const std::span<const variant_result> results = all.variants;
+    const bool confirming = !all.confirmations.empty();
     std::string out;
     for (const tuned_constant& c : setup.constants) {
         csv_put_field(out, c.name);
@@ -85,8 +121,12 @@ std::string format_tune_csv(const tune_setup& setup, std::span<const std::string
         csv_put_field(out, name);
     }
     out += ",message";
+    if (confirming) {
+        out += ",confirm_score,confirm_std_error";
+    }
     out += CSV_LINE_END;
-    for (const variant_result& r : results) {
+    for (std::size_t v = 0; v < results.size(); ++v) {
+        const variant_result& r = results[v];
         for (std::int64_t value : r.values) {
             out += std::to_string(value) + ",";
         }
@@ -106,6 +146,12 @@ std::string format_tune_csv(const tune_setup& setup, std::span<const std::string
             out += std::string(opponent_names.size(), ',');
             out += ',';
             csv_put_field(out, r.message);
+        }
+        if (confirming && is_confirmed(all, v)) {
+            const variant_result& c = all.confirmations[v];
+            out += "," + format_score(variant_score(c)) + "," + format_score(variant_standard_error(c));
+        } else if (confirming) {
+            out += ",,";
         }
         out += CSV_LINE_END;
     }

@@ -14,6 +14,7 @@
 #include "programs/run_output/output_set.h"
 #include "programs/support/failure.h"
 #include "programs/warrior_tune/options.h"
+#include "tune/tune_page.h"
 #include "tune/tune_report.h"
 #include "tune/tuned_source.h"
 #include "tune/variant_play.h"
@@ -109,7 +110,8 @@ int main(int argc, char** argv)
     interrupt_cleanup on_interrupt;
     std::size_t csv_entry = 0;
     std::size_t best_entry = 0;
-    const bool writes = !command.csv.empty() || !command.best.empty();
+    std::size_t html_entry = 0;
+    const bool writes = !command.csv.empty() || !command.best.empty() || !command.html.empty();
     if (writes) {
         status opened = interrupt_cleanup_arm(on_interrupt, outputs);
         if (!command.csv.empty()) {
@@ -117,6 +119,9 @@ int main(int argc, char** argv)
         }
         if (!command.best.empty()) {
             best_entry = output_set_add(outputs, command.best, output_rules::single_file, "best warrior ");
+        }
+        if (!command.html.empty()) {
+            html_entry = output_set_add(outputs, command.html, output_rules::single_file, "page ");
         }
         if (opened.ok()) {
             opened = output_set_open(outputs);
@@ -131,7 +136,8 @@ int main(int argc, char** argv)
     progress_bar bar;
     bar.total = command.search == tune_search::grid ? std::min(size, budget) : std::min(size, budget);
     const bool show_progress = !command.quiet && isatty(STDERR_FILENO) == 1;
-    std::vector<variant_result> results;
+    tune_results all;
+    std::vector<variant_result>& results = all.variants;
     run_tune_search(setup.constants, command.search, budget, command.parameters.seed,
                     [&](const std::vector<variant_values>& batch) {
                         std::vector<variant_result> played = play_variants(
@@ -148,10 +154,34 @@ int main(int argc, char** argv)
                     });
     bar.clear();
 
-    const std::vector<std::size_t> ranked = rank_variants(results);
+    std::vector<std::size_t> ranked = rank_variants(results);
+    if (command.confirm != 0) {
+        // The best K again, with their own rounds and placements: a lucky variant falls back.
+        tune_setup again = setup;
+        again.parameters.rounds = command.confirm_rounds != 0 ? command.confirm_rounds : setup.parameters.rounds;
+        again.parameters.seed = confirmation_seed(setup.parameters.seed);
+        std::vector<std::size_t> chosen;
+        std::vector<variant_values> batch;
+        for (std::size_t k : ranked) {
+            if (chosen.size() == static_cast<std::uint64_t>(command.confirm) || !results[k].assembled) {
+                break;
+            }
+            chosen.push_back(k);
+            batch.push_back(results[k].values);
+        }
+        bar.total += batch.size();
+        std::vector<variant_result> confirmed =
+            play_variants(again, batch, command.threads, show_progress ? progress_bar::show : nullptr, &bar);
+        bar.clear();
+        all.confirmations.resize(results.size());
+        for (std::size_t k = 0; k < chosen.size(); ++k) {
+            all.confirmations[chosen[k]] = std::move(confirmed[k]);
+        }
+        ranked = rank_confirmed(all, ranked);
+    }
     status written = status_ok();
     if (!command.csv.empty()) {
-        written = output_set_write(outputs, csv_entry, format_tune_csv(setup, opponent_names, results));
+        written = output_set_write(outputs, csv_entry, format_tune_csv(setup, opponent_names, all));
     }
     if (written.ok() && !command.best.empty()) {
         if (ranked.empty() || !results[ranked[0]].assembled) {
@@ -168,6 +198,9 @@ int main(int argc, char** argv)
                                        write_tuned_source(setup.source, setup.constants, best.values, comment));
         }
     }
+    if (written.ok() && !command.html.empty()) {
+        written = output_set_write(outputs, html_entry, format_tune_page(setup, opponent_names, all, ranked));
+    }
     if (written.ok() && writes) {
         written = output_set_commit(outputs);
     }
@@ -175,7 +208,7 @@ int main(int argc, char** argv)
         output_set_discard(outputs);
         return report_failure(PROGRAM, written);
     }
-    const std::string top = format_top_variants(setup, results, ranked, TUNE_TOP_VARIANTS);
+    const std::string top = format_top_variants(setup, all, ranked, TUNE_TOP_VARIANTS);
     std::fwrite(top.data(), 1, top.size(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -75,6 +75,12 @@ std::string set_best(command& record, const option_value& value)
     return record.best.empty() ? "option '--best' needs a file" : "";
 }
 
+std::string set_html(command& record, const option_value& value)
+{
+    record.html = value.text;
+    return record.html.empty() ? "option '--html' needs a file" : "";
+}
+
 constexpr option_row<command> TABLE[] = {
     {{"--vary", 0, value_kind::text, "NAME=LO..HI[/STEP]", 0, 0,
       "vary the EQU constant NAME from LO to HI by STEP (1);\nrepeatable, one per constant"},
@@ -88,6 +94,15 @@ constexpr option_row<command> TABLE[] = {
     {{"--csv", 0, value_kind::text, "FILE", 0, 0, "write one CSV line per variant to FILE"}, set_csv},
     {{"--best", 0, value_kind::text, "FILE", 0, 0, "write WARRIOR with the best values in its EQU lines to FILE"},
      set_best},
+    {{"--html", 0, value_kind::text, "FILE", 0, 0,
+      "write a page to FILE: the score over one constant, a heat\nmap over two, each constant's best score over more"},
+     set_html},
+    {{"--confirm", 0, value_kind::number, "K", 1, INT64_MAX,
+      "play the best K again on other placements and rank them\nby that"},
+     store_number<&command::confirm>},
+    {{"--confirm-rounds", 0, value_kind::number, "R", 1, LARGEST_ROUNDS,
+      "rounds per pairing of the confirmation (--rounds)"},
+     store_number<&command::confirm_rounds>},
     shared::preset,
     shared::rounds,
     shared::core_size,
@@ -127,6 +142,14 @@ std::string finish_tune_command(command& record, std::span<const char* const> op
         return "the grid has " + (size == UINT64_MAX ? std::string("more than 2^64") : std::to_string(size)) +
                " variants, above the budget of " + std::to_string(budget) + ": give --budget " + std::to_string(size) +
                ", larger steps, or --search refine";
+    }
+    if (record.confirm_rounds != 0 && record.confirm == 0) {
+        return "--confirm-rounds goes with --confirm K";
+    }
+    if (record.confirm != 0 &&
+        (record.parameters.fixed_position || record.parameters.positions == position_rule::all)) {
+        return "--confirm plays on other placements, and a fixed position or --positions all has no others: use "
+               "--positions spread or random placements";
     }
     record.challenger_files.assign(1, record.warrior_file);
     return finish_battle_setup(record, operands.subspan(1), false);

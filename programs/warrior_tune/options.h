@@ -27,8 +27,17 @@ struct tune_command : battle_setup {
     std::vector<std::string> opponent_files;
     std::string csv;   // "" when not asked for
     std::string best;  // "" when not asked for
+    std::string html;  // "" when not asked for
     bool quiet = false;
+    std::int64_t confirm = 0;         // --confirm K: the best K played again; 0 without
+    std::int64_t confirm_rounds = 0;  // --confirm-rounds R; 0: the rounds of the search
 };
+
+// The seed of the confirmation's placements: another stream than the search's.
+constexpr std::uint64_t confirmation_seed(std::uint64_t seed)
+{
+    return seed ^ 0x636F6E6669726D00ull;
+}
 
 extern const command_definition<tune_command> WARRIOR_TUNE_COMMAND;
 

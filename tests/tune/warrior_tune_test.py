@@ -122,6 +122,41 @@ def main():
         check(from_best.returncode == 0 and from_best.stdout == from_defines.stdout,
               "the best file assembles to the best variant")
 
+        # --confirm: the best three again on other placements, ranked by that; the page for two constants.
+        out = os.path.join(base, "confirm.csv")
+        page = os.path.join(base, "confirm.html")
+        result = run([args.tune, "--quiet", "--confirm", "3", "--confirm-rounds", "5", "--csv", out, "--html", page]
+                     + VARY + BATTLE + [source] + opponents)
+        check(result.returncode == 0, "--confirm: %r" % result.stderr)
+        rows = read_csv(out) if result.returncode == 0 else [[]]
+        check(rows[0][-2:] == ["confirm_score", "confirm_std_error"], "confirmation columns: %r" % rows[0])
+        confirmed = [r for r in rows[1:] if r[-2] != ""]
+        check(len(confirmed) == 3, "three variants confirmed: %r" % confirmed)
+        again = BATTLE[:]
+        again[again.index("--rounds") + 1] = "5"
+        again[again.index("--seed") + 1] = str(5 ^ 0x636F6E6669726D00)
+        for row in confirmed:
+            variant = os.path.join(base, "variant_%s_%s.rc" % (row[0], row[1]))
+            record = challenger_run(args, variant, loaded, again)
+            if record is not None:
+                points = sum(3 * p["wins_a"] + p["ties"] for p in record["pairings"])
+                check(row[-2] == "%.2f" % (points * 100 / (5 * 3)), "confirmation of %r" % row[:2])
+        top = result.stdout.decode().splitlines()
+        best_confirm = max(float(r[-2]) for r in confirmed)
+        check(len(top) > 1 and top[1].split()[6] == "%.2f" % best_confirm, "ranked by the confirmation: %r" % top[:3])
+        with open(page, encoding="utf-8") as f:
+            text = f.read()
+        check("<svg" in text and "STEP=4 GAP=0: " in text and "did not assemble" in text, "the heat map's page")
+        page1 = os.path.join(base, "one.html")
+        result = run([args.tune, "--quiet", "--html", page1, "--vary", "STEP=2..6"] + BATTLE + [source] + opponents)
+        with open(page1, encoding="utf-8") as f:
+            text = f.read()
+        check(result.returncode == 0 and 'class="band"' in text and "STEP=5: " in text, "the one-constant page")
+        result = run([args.tune, "--quiet", "--confirm", "2", "--positions", "all"] + VARY + BATTLE[:2] +
+                     [source] + opponents)
+        check(result.returncode == 2 and "--confirm plays on other placements" in result.stderr.decode(),
+              "--confirm with every position: %r" % result.stderr[:200])
+
         # Random and refining searches stay within the budget, each variant once, the same bytes for any threads.
         for search, budget in (("random", "5"), ("refine", "7")):
             seen = []
