@@ -7,7 +7,7 @@ namespace redtrace {
 
 const command_text WARRIOR_TUNE_TEXT = {
     .name = "warrior-tune",
-    .summary = "search the constants of a Redcode warrior for the best score against opponents",
+    .summary = "tune the constants of a warrior",
     .synopsis = "warrior-tune [OPTIONS] --vary NAME=LO..HI[/STEP] [--vary ...] WARRIOR OPPONENT...",
     .description =
         "Plays variants of WARRIOR, each with its EQU constants set as warrior-asm -D sets them, in\n"
