@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/sha256.h"
 #include "programs/battle_setup/load.h"
 #include "programs/run_output/interrupt_cleanup.h"
 #include "programs/run_output/output_set.h"
@@ -16,6 +17,7 @@
 #include "programs/warrior_tune/options.h"
 #include "tune/tune_page.h"
 #include "tune/tune_report.h"
+#include "tune/tune_shards.h"
 #include "tune/tuned_source.h"
 #include "tune/variant_play.h"
 #include "tune/variant_search.h"
@@ -74,6 +76,40 @@ redtrace::status read_source(const std::string& path, std::string& text)
     return redtrace::status_error(redtrace::error_code::load_read, "cannot read " + path);
 }
 
+// --merge: the shards' CSVs into the whole run's.
+int merge_shards(const redtrace::tune_command& command)
+{
+    using namespace redtrace;
+    std::vector<std::string> texts(command.shard_csvs.size());
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+        if (status read = read_source(command.shard_csvs[k], texts[k]); !read.ok()) {
+            return report_failure(PROGRAM, read);
+        }
+    }
+    std::string merged;
+    status written = merge_tune_shards(command.shard_csvs, texts, merged);
+    output_set outputs;
+    interrupt_cleanup on_interrupt;
+    if (written.ok()) {
+        written = interrupt_cleanup_arm(on_interrupt, outputs);
+    }
+    if (written.ok()) {
+        output_set_add(outputs, command.merge, output_rules::single_file, "CSV ");
+        written = output_set_open(outputs);
+    }
+    if (written.ok()) {
+        written = output_set_write(outputs, 0, merged);
+    }
+    if (written.ok()) {
+        written = output_set_commit(outputs);
+    }
+    if (!written.ok()) {
+        output_set_discard(outputs);
+        return report_failure(PROGRAM, written);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -82,6 +118,9 @@ int main(int argc, char** argv)
     tune_command command;
     if (const command_start start = parse_tune_command(argc, argv, command); !start.run()) {
         return start.exit_status;
+    }
+    if (!command.merge.empty()) {
+        return merge_shards(command);
     }
 
     tune_setup setup;
@@ -104,6 +143,20 @@ int main(int argc, char** argv)
             return report_failure(PROGRAM, loaded);
         }
         opponent_names.push_back(warrior_name(w, file));
+    }
+    std::string shard_line;
+    if (command.has_shard) {
+        // The shards of one run carry one identifier: the files' bytes, the parameters, the search.
+        tune_run_identity identity{
+            &setup, command.search, static_cast<std::uint64_t>(command.budget), sha256_hex(setup.source), {}};
+        for (const std::string& file : command.opponent_files) {
+            std::string bytes;
+            if (status read = read_source(file, bytes); !read.ok()) {
+                return report_failure(PROGRAM, read);
+            }
+            identity.opponent_sha256.push_back(sha256_hex(bytes));
+        }
+        shard_line = tune_run_identifier(identity);
     }
 
     output_set outputs;
@@ -139,7 +192,19 @@ int main(int argc, char** argv)
     tune_results all;
     std::vector<variant_result>& results = all.variants;
     run_tune_search(setup.constants, command.search, budget, command.parameters.seed,
-                    [&](const std::vector<variant_values>& batch) {
+                    [&](const std::vector<variant_values>& whole) {
+                        // A shard plays its share of the one batch a grid or random search makes.
+                        std::vector<variant_values> batch;
+                        for (std::size_t k = 0; k < whole.size(); ++k) {
+                            if (!command.has_shard || variant_in_shard(k, command.shard_index, command.shard_count)) {
+                                batch.push_back(whole[k]);
+                            }
+                        }
+                        if (command.has_shard) {
+                            shard_line =
+                                tune_shard_line(shard_line, command.shard_index, command.shard_count, whole.size());
+                            bar.total = batch.size();
+                        }
                         std::vector<variant_result> played = play_variants(
                             setup, batch, command.threads, show_progress ? progress_bar::show : nullptr, &bar);
                         std::vector<double> scores;
@@ -150,6 +215,7 @@ int main(int argc, char** argv)
                             results.push_back(std::move(r));
                         }
                         bar.done_before += batch.size();
+                        scores.resize(whole.size(), -1.0);
                         return scores;
                     });
     bar.clear();
@@ -181,7 +247,7 @@ int main(int argc, char** argv)
     }
     status written = status_ok();
     if (!command.csv.empty()) {
-        written = output_set_write(outputs, csv_entry, format_tune_csv(setup, opponent_names, all));
+        written = output_set_write(outputs, csv_entry, shard_line + format_tune_csv(setup, opponent_names, all));
     }
     if (written.ok() && !command.best.empty()) {
         if (ranked.empty() || !results[ranked[0]].assembled) {

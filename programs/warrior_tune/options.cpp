@@ -81,6 +81,30 @@ std::string set_html(command& record, const option_value& value)
     return record.html.empty() ? "option '--html' needs a file" : "";
 }
 
+// K/M with 0 <= K < M: two decimal numbers and a slash, nothing else.
+std::string set_shard(command& record, const option_value& value)
+{
+    const std::string text = value.text;
+    const std::string bad = "option '--shard': '" + text + "' is not K/M with 0 <= K < M";
+    const std::size_t slash = text.find('/');
+    std::int64_t index = 0;
+    std::int64_t count = 0;
+    if (slash == std::string::npos || !parse_integer(text.substr(0, slash).c_str(), 0, INT64_MAX, &index) ||
+        !parse_integer(text.substr(slash + 1).c_str(), 1, INT64_MAX, &count) || index >= count) {
+        return bad;
+    }
+    record.has_shard = true;
+    record.shard_index = static_cast<std::uint64_t>(index);
+    record.shard_count = static_cast<std::uint64_t>(count);
+    return {};
+}
+
+std::string set_merge(command& record, const option_value& value)
+{
+    record.merge = value.text;
+    return record.merge.empty() ? "option '--merge' needs a file" : "";
+}
+
 constexpr option_row<command> TABLE[] = {
     {{"--vary", 0, value_kind::text, "NAME=LO..HI[/STEP]", 0, 0,
       "vary the EQU constant NAME from LO to HI by STEP (1);\nrepeatable, one per constant"},
@@ -114,6 +138,12 @@ constexpr option_row<command> TABLE[] = {
     shared::seed,
     shared::position,
     shared::positions,
+    {{"--shard", 0, value_kind::text, "K/M", 0, 0,
+      "play only the variants whose number is K mod M, for --merge\n(with --csv; grid or random search)"},
+     set_shard},
+    {{"--merge", 0, value_kind::text, "OUT", 0, 0,
+      "put the shards' CSVs, the operands, together into OUT as the\nwhole run's CSV"},
+     set_merge},
     {{"--threads", 0, value_kind::number, "N", 1, 1024, "variants played at once (all cores)"}, set_threads},
     {{"--quiet", 0, value_kind::none, "", 0, 0, "no progress bar on standard error"}, store_true<&command::quiet>},
 };
@@ -121,6 +151,13 @@ constexpr option_row<command> TABLE[] = {
 // After the whole line: the constants and operands, then the battle's setup for the opponents.
 std::string finish_tune_command(command& record, std::span<const char* const> operands)
 {
+    if (!record.merge.empty()) {
+        if (operands.empty()) {
+            return "--merge OUT needs the shards' CSV files after it";
+        }
+        record.shard_csvs.assign(operands.begin(), operands.end());
+        return {};
+    }
     if (record.constants.empty()) {
         return "no --vary: give at least one constant to vary, as --vary step=2..20/2";
     }
@@ -142,6 +179,18 @@ std::string finish_tune_command(command& record, std::span<const char* const> op
         return "the grid has " + (size == UINT64_MAX ? std::string("more than 2^64") : std::to_string(size)) +
                " variants, above the budget of " + std::to_string(budget) + ": give --budget " + std::to_string(size) +
                ", larger steps, or --search refine";
+    }
+    if (record.has_shard) {
+        if (record.csv.empty()) {
+            return "--shard writes its variants with --csv FILE: give it";
+        }
+        if (record.search == tune_search::refine) {
+            return "--shard splits a grid or random search, whose variants are known before any plays: give "
+                   "--search grid or random";
+        }
+        if (record.confirm != 0 || !record.best.empty() || !record.html.empty()) {
+            return "--confirm, --best and --html need the whole run: give them to no shard";
+        }
     }
     if (record.confirm_rounds != 0 && record.confirm == 0) {
         return "--confirm-rounds goes with --confirm K";

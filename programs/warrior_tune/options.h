@@ -28,6 +28,11 @@ struct tune_command : battle_setup {
     std::string csv;   // "" when not asked for
     std::string best;  // "" when not asked for
     std::string html;  // "" when not asked for
+    bool has_shard = false;
+    std::uint64_t shard_index = 0;
+    std::uint64_t shard_count = 1;
+    std::string merge;                    // --merge OUT.csv: "" when not merging
+    std::vector<std::string> shard_csvs;  // the operands of --merge
     bool quiet = false;
     std::int64_t confirm = 0;         // --confirm K: the best K played again; 0 without
     std::int64_t confirm_rounds = 0;  // --confirm-rounds R; 0: the rounds of the search

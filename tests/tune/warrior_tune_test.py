@@ -157,6 +157,36 @@ def main():
         check(result.returncode == 2 and "--confirm plays on other placements" in result.stderr.decode(),
               "--confirm with every position: %r" % result.stderr[:200])
 
+        # Shards: K mod M of the variants each, merged in any order into the whole run's CSV.
+        whole = os.path.join(base, "threads1", "t.csv")
+        for search in (["--search", "grid"], ["--search", "random", "--budget", "7"]):
+            shards = []
+            for k in (2, 0, 1):
+                shards.append(os.path.join(base, "shard%d.csv" % k))
+                result = run([args.tune, "--quiet", "--shard", "%d/3" % k, "--csv", shards[-1]] + search + VARY +
+                             BATTLE + [source] + opponents)
+                check(result.returncode == 0, "shard %d: %r" % (k, result.stderr))
+            merged = os.path.join(base, "merged.csv")
+            result = run([args.tune, "--merge", merged] + shards)
+            check(result.returncode == 0, "--merge: %r" % result.stderr)
+            reference = whole
+            if search[1] == "random":
+                reference = os.path.join(base, "random_whole.csv")
+                run([args.tune, "--quiet", "--csv", reference] + search + VARY + BATTLE + [source] + opponents)
+            with open(merged, "rb") as f, open(reference, "rb") as g:
+                check(f.read() == g.read(), "%s: the merged shards are the whole run's CSV" % search[1])
+        other = os.path.join(base, "other.csv")
+        run([args.tune, "--quiet", "--shard", "1/3", "--csv", other] + VARY + BATTLE[:-2] + ["--cycles", "2999", source]
+            + opponents)
+        for given, message in (([shards[0], shards[1]], "is missing"),
+                               ([shards[0], shards[1], shards[1], shards[2]], "is given twice"),
+                               ([shards[1], shards[2], other], "another tuning run"),
+                               ([source], "is not a shard's CSV")):
+            result = run([args.tune, "--merge", os.path.join(base, "bad.csv")] + given)
+            check(result.returncode == 1 and message in result.stderr.decode()
+                  and not os.path.exists(os.path.join(base, "bad.csv")),
+                  "--merge %r: %d %r" % (given, result.returncode, result.stderr))
+
         # Random and refining searches stay within the budget, each variant once, the same bytes for any threads.
         for search, budget in (("random", "5"), ("refine", "7")):
             seen = []
@@ -183,6 +213,10 @@ def main():
             (["--vary", "STEP=1..400", "--search", "grid", "--budget", "100"],
              "the grid has 400 variants, above the budget of 100: give --budget 400"),
             (["--search", "everything", "--vary", "STEP=1..4"], "'everything' is not grid, random or refine"),
+            (["--shard", "0/2", "--csv", os.path.join(base, "x.csv"), "--search", "refine", "--vary", "STEP=1..4"],
+             "--shard splits a grid or random search"),
+            (["--shard", "0/2", "--vary", "STEP=1..4"], "--shard writes its variants with --csv FILE"),
+            (["--shard", "2/2", "--vary", "STEP=1..4"], "'2/2' is not K/M with 0 <= K < M"),
             ([], "no --vary"),
         ]
         for options, message in usage:
