@@ -7,10 +7,13 @@
 
 namespace redtrace {
 
-std::uint32_t next_position(const battle_parameters& p, splitmix64& generator)
+std::uint32_t next_position(const battle_parameters& p, splitmix64& generator, std::uint32_t round)
 {
     if (p.fixed_position) {
         return p.position;
+    }
+    if (p.positions != position_rule::random) {
+        return spread_position(p, round);
     }
     // check_battle_parameters keeps both within 0 .. 65536.
     return draw_uniform(generator, static_cast<std::uint32_t>(p.min_distance),
@@ -73,7 +76,7 @@ pairing_result run_pairing(pairing_workspace& ws, const battle_parameters& p, co
     result.b = b_index;
     result.number = pairing_index;
     for (std::uint32_t round = 0; round < p.rounds; ++round) {
-        std::uint32_t position = next_position(p, generator);
+        std::uint32_t position = next_position(p, generator, round);
         round_outcome outcome = run_round(core, ws.sides, a, b, position, round % 2 == 1, cycles, codes, own_counts);
         if (profiles != nullptr) {
             add_round_profile(profiles[0], own_counts[0], outcome.executed[0]);

@@ -31,9 +31,9 @@ using round_observer =
     std::function<void(std::uint32_t round, const round_outcome& outcome, std::span<const std::uint8_t> codes_a,
                        std::span<const std::uint8_t> codes_b)>;
 
-// The position of the second warrior in the next round: the fixed one, or a uniform draw from
-// min_distance .. core_size - min_distance.
-std::uint32_t next_position(const battle_parameters& p, splitmix64& generator);
+// The position of the second warrior in `round`: the fixed one, the round's place under a
+// position rule (nothing drawn), or a uniform draw from min_distance .. core_size - min_distance.
+std::uint32_t next_position(const battle_parameters& p, splitmix64& generator, std::uint32_t round);
 
 // P-space location 0 of each side after a round with `outcome`: 0 for a warrior that died,
 // else the number of warriors alive at the end (mod the core size).

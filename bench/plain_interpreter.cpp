@@ -246,7 +246,7 @@ pairing_result plain_pairing(const battle_parameters& p, const redcode_warrior& 
     splitmix64 generator = pairing_generator(p.seed, pairing_index);
     pairing_result result;
     for (std::uint32_t round = 0; round < p.rounds; ++round) {
-        std::uint32_t position = next_position(p, generator);
+        std::uint32_t position = next_position(p, generator, round);
         std::fill(m.core.begin(), m.core.end(), cell{0, 0, 0, 0, 0, 0});
         const redcode_warrior* ws[2] = {&a, &b};
         std::uint32_t bases[2] = {0, position};

@@ -19,7 +19,52 @@ status check_battle_parameters(const battle_parameters& p, bool traced)
                                                             std::to_string(low) + ": give --position from " +
                                                             std::to_string(low) + " to " + std::to_string(high));
     }
+    if (p.fixed_position && p.positions != position_rule::random) {
+        return status_error(error_code::bad_parameters, std::string("a fixed position and --positions ") +
+                                                            position_rule_name(p.positions) +
+                                                            " exclude each other: give one of them");
+    }
+    if (p.positions == position_rule::all && p.rounds != legal_position_count(p)) {
+        return status_error(error_code::bad_parameters, "--positions all plays one round for each of the " +
+                                                            std::to_string(legal_position_count(p)) +
+                                                            " legal positions, not " + std::to_string(p.rounds) +
+                                                            ": leave out --rounds or use --positions spread");
+    }
     return status_ok();
+}
+
+std::int64_t legal_position_count(const redcode_parameters& p)
+{
+    return p.core_size - 2 * p.min_distance + 1;
+}
+
+std::uint32_t spread_position(const battle_parameters& p, std::uint64_t round)
+{
+    // Both factors are below 2^32, so the product fits in 64 bits.
+    const auto count = static_cast<std::uint64_t>(legal_position_count(p));
+    const auto rounds = static_cast<std::uint64_t>(p.rounds);
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(p.min_distance) + round * count / rounds);
+}
+
+const char* position_rule_name(position_rule rule)
+{
+    switch (rule) {
+    case position_rule::all: return "all";
+    case position_rule::spread: return "spread";
+    case position_rule::random: break;
+    }
+    return "random";
+}
+
+bool position_rule_named(std::string_view name, position_rule& rule)
+{
+    for (position_rule r : {position_rule::random, position_rule::all, position_rule::spread}) {
+        if (name == position_rule_name(r)) {
+            rule = r;
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace redtrace

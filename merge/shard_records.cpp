@@ -47,7 +47,8 @@ std::string other_run(const run_record& first, const run_record& record)
     }
     if (p.core_size != q.core_size || p.cycles != q.cycles || p.max_processes != q.max_processes ||
         p.max_length != q.max_length || p.min_distance != q.min_distance || p.pspace_size != q.pspace_size ||
-        p.fixed_position != q.fixed_position || (p.fixed_position && p.position != q.position)) {
+        p.fixed_position != q.fixed_position || (p.fixed_position && p.position != q.position) ||
+        p.positions != q.positions) {
         return "another run (other parameters)";
     }
     if (first.load_file != record.load_file || first.challengers != record.challengers) {

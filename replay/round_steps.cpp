@@ -91,7 +91,7 @@ status replay_round(const battle_parameters& p, const redcode_warrior& a, const 
     splitmix64 generator = pairing_generator(p.seed, pairing_index);
     std::uint32_t position = 0;
     for (std::uint32_t r = 0; r <= round; ++r) {
-        position = next_position(p, generator);
+        position = next_position(p, generator, r);
     }
 
     battle_core& core = ws.core;

@@ -25,6 +25,10 @@ std::string run_identifier(const run_record& record)
     line("pspace_size", p.pspace_size);
     line("seed", p.seed);
     text += p.fixed_position ? "position=" + std::to_string(p.position) + "\n" : "position=random\n";
+    // Only runs under a position rule add a line, so other runs keep their identifiers.
+    if (p.positions != position_rule::random) {
+        text += std::string("positions=") + position_rule_name(p.positions) + "\n";
+    }
     text += record.load_file ? "mode=load_file\n" : "mode=source\n";
     // Only benchmark runs add a line, so round-robin runs keep the identifiers they always had.
     if (record.challengers != 0) {

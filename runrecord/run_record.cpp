@@ -51,6 +51,11 @@ std::string format_run_record(const run_record& record)
     } else {
         out += ",\"position\":null";
     }
+    // Written only under a rule, so that records of runs with random positions keep their bytes.
+    if (p.positions != position_rule::random) {
+        out += ",\"positions\":";
+        json_put_string(out, position_rule_name(p.positions));
+    }
     out += ",\"load_file\":";
     json_put_bool(out, record.load_file);
     member(",\"challengers\"", record.challengers);

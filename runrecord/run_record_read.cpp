@@ -116,6 +116,12 @@ bool read_parameters(record_check& check, const json_value& root, run_record& ou
     if (bp.fixed_position && !need_integer(check, *p, where, "position", limit(LARGEST_CORE_SIZE), bp.position)) {
         return false;
     }
+    const json_value* positions = json_member(*p, "positions");
+    if (positions != nullptr && positions->kind != json_kind::null) {
+        if (positions->kind != json_kind::string || !position_rule_named(positions->text, bp.positions)) {
+            return check.fail(where + ".positions", "not \"all\", \"spread\" or null");
+        }
+    }
     const json_value* load_file = need(check, *p, where, "load_file", json_kind::boolean, "true or false");
     if (load_file == nullptr) {
         return false;
@@ -332,7 +338,7 @@ bool known_member(std::string_view holder, std::string_view name)
         {"", {"run", "rounds_log", "parameters", "shard", "warriors", "pairings", "executed"}},
         {"parameters",
          {"rounds", "core_size", "cycles", "max_processes", "max_length", "min_distance", "pspace_size", "seed",
-          "challengers", "position", "load_file", "out"}},
+          "challengers", "position", "positions", "load_file", "out"}},
         {"shard", {"index", "count"}},
         {"warriors",
          {"file", "name", "author", "wins", "losses", "ties", "score", "trace", "sha256", "load_file_text", "start",

@@ -34,12 +34,24 @@ std::string battle_set_position(battle_setup& setup, const option_value& value)
     return {};
 }
 
+std::string battle_set_positions(battle_setup& setup, const option_value& value)
+{
+    if (!position_rule_named(value.text, setup.parameters.positions)) {
+        return "option '--positions': '" + std::string(value.text) + "' is not all, spread or random";
+    }
+    return {};
+}
+
 void finish_battle_parameters(battle_setup& setup)
 {
     battle_parameters& p = setup.parameters;
     apply_hill_preset(setup.preset, setup.given, p);
     if (!setup.pspace_given) {
         p.pspace_size = effective_pspace_size(p);
+    }
+    // A core too small for the min distance is reported by the check, not counted here.
+    if (p.positions == position_rule::all && !setup.rounds_given && legal_position_count(p) >= 1) {
+        p.rounds = legal_position_count(p);
     }
 }
 

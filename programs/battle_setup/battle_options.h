@@ -19,6 +19,7 @@ struct battle_setup {
     const hill_preset* preset = nullptr;  // --preset, applied once the whole line is read
     given_parameters given;
     bool pspace_given = false;                  // else the P-space size follows the core size
+    bool rounds_given = false;                  // else --positions all plays one round per position
     std::vector<std::string> warrior_files;     // challengers first, then the operands
     std::vector<std::string> challenger_files;  // --challenger, in order
     bool load_file = false;                     // warriors are load files, not Redcode source
@@ -29,9 +30,10 @@ std::string battle_set_preset(battle_setup& setup, const option_value& value);
 std::string battle_add_challenger(battle_setup& setup, const option_value& value);
 std::string battle_set_pspace_size(battle_setup& setup, const option_value& value);
 std::string battle_set_position(battle_setup& setup, const option_value& value);
+std::string battle_set_positions(battle_setup& setup, const option_value& value);
 
-// After the whole line is read: the preset for the parameters not given, then the min distance
-// and P-space size that follow the others (no check).
+// After the whole line is read: the preset for the parameters not given, then the min distance,
+// P-space size and, under --positions all, the rounds that follow the others (no check).
 void finish_battle_parameters(battle_setup& setup);
 
 // After the whole line is read: the preset for the parameters not given, the min distance and
@@ -57,9 +59,11 @@ struct battle_option_rows {
     static std::string add_challenger(Record& r, const option_value& v) { return battle_add_challenger(r, v); }
     static std::string set_pspace_size(Record& r, const option_value& v) { return battle_set_pspace_size(r, v); }
     static std::string set_position(Record& r, const option_value& v) { return battle_set_position(r, v); }
+    static std::string set_positions(Record& r, const option_value& v) { return battle_set_positions(r, v); }
     static std::string set_rounds(Record& r, const option_value& v)
     {
         r.parameters.rounds = v.number;
+        r.rounds_given = true;
         return {};
     }
     static std::string set_seed(Record& r, const option_value& v)
@@ -111,6 +115,10 @@ struct battle_option_rows {
     static constexpr option_row<Record> position = {{"--position", 0, value_kind::number, "D", 0, LARGEST_CORE_SIZE,
                                                      "place the second warrior at D in every round"},
                                                     set_position};
+    static constexpr option_row<Record> positions = {
+        {"--positions", 0, value_kind::text, "RULE", 0, 0,
+         "all: one round at each legal position; spread: the rounds'\npositions spread evenly over them (random)"},
+        set_positions};
     static constexpr option_row<Record> load_file = {
         {"--load-file", 0, value_kind::none, "", 0, 0, "the warriors are load files, read by the loader"},
         set_load_file};

@@ -17,6 +17,7 @@
 #include "programs/trace_stats/stats_options.h"
 #include "programs/warrior_asm/options.h"
 #include "programs/warrior_list/options.h"
+#include "programs/warrior_tune/options.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ const documented_command COMMANDS[] = {
     {&TRACE_REPLAY_TEXT, trace_replay_option_docs},
     {&WARRIOR_ASM_TEXT, warrior_asm_option_docs},
     {&WARRIOR_LIST_TEXT, warrior_list_option_docs},
+    {&WARRIOR_TUNE_TEXT, warrior_tune_option_docs},
     {&REDTRACE_HILL_TEXT, redtrace_hill_option_docs},
 };
 

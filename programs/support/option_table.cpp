@@ -65,6 +65,12 @@ option_operands match_options(int argc, char** argv, std::span<const option_doc>
             }
         } else if (text.size() == 2) {
             known = find_short(docs, text[1]);
+        } else if (const option_doc* glued = find_short(docs, text[1]);
+                   glued != nullptr && glued->kind != value_kind::none) {
+            // -DNAME=VALUE: a short option's value may follow it in the same word.
+            known = glued;
+            value = word + 2;
+            inline_value = true;
         }
         if (known == nullptr) {
             line.error = "unknown option '" + std::string(text.substr(0, text.find('='))) + "'";

@@ -79,6 +79,7 @@ constexpr option_row<command> TABLE[] = {
     shared::pspace_size,
     shared::seed,
     shared::position,
+    shared::positions,
     {{"--shard", 0, value_kind::text, "K/M", 0, 0,
       "play only the pairings whose number is K mod M (a shard of\nthe run, for trace-merge)"},
      set_shard},

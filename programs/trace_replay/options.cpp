@@ -134,6 +134,7 @@ constexpr option_row<command> TABLE[] = {
     setup_row<shared::pspace_size>(),
     setup_row<shared::seed>(),
     setup_row<shared::position>(),
+    setup_row<shared::positions>(),
     setup_row<shared::load_file>(),
 };
 

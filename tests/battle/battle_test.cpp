@@ -198,13 +198,13 @@ TEST(Battle, RandomPositionsStayWithinTheLimitsAndFollowTheSeed)
         splitmix64 g = pairing_generator(p.seed, 5);
         std::vector<std::uint32_t> seen;
         for (int k = 0; k < 2000; ++k) {
-            std::uint32_t d = next_position(p, g);
+            std::uint32_t d = next_position(p, g, static_cast<std::uint32_t>(k));
             ASSERT_GE(d, 100u);
             ASSERT_LE(d, 200u);
             seen.push_back(d);
         }
         splitmix64 again = pairing_generator(p.seed, 5);
-        EXPECT_EQ(next_position(p, again), seen[0]);
+        EXPECT_EQ(next_position(p, again, 0), seen[0]);
         EXPECT_NE(std::count(seen.begin(), seen.end(), 100u), 0);
         EXPECT_NE(std::count(seen.begin(), seen.end(), 200u), 0);
     }

@@ -29,7 +29,7 @@ printf '#include "tracefile/redtrace_trace.h"\n' > "$work/header.c"
 "$cc" -std=c11 -Wall -Wextra -Wpedantic -Werror -fsyntax-only -I"$include" "$work/header.c"
 # only the libraries, their headers, the package files, the commands, their man pages and the license
 test -f "$prefix/share/doc/redtrace/LICENSE"
-for command in trace-report trace-stats trace-battle trace-merge trace-replay warrior-asm warrior-list redtrace-hill; do
+for command in trace-report trace-stats trace-battle trace-merge trace-replay warrior-asm warrior-list warrior-tune redtrace-hill; do
   test -s "$prefix/share/man/man1/$command.1" || { echo "no man page for $command"; exit 1; }
 done
 if find "$include" -name '*.cpp' | grep -q .; then echo "sources installed"; exit 1; fi

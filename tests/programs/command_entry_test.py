@@ -37,7 +37,8 @@ def write(path, text):
 
 def parse_outcomes(programs, tmp):
     """Each command ends after --help and --version with 0 and after a usage error with 2."""
-    commands = ["trace-battle", "trace-merge", "trace-replay", "trace-stats", "warrior-asm", "warrior-list"]
+    commands = ["trace-battle", "trace-merge", "trace-replay", "trace-stats", "warrior-asm", "warrior-list",
+                "warrior-tune"]
     # (arguments, exit status, standard output starts with, standard error starts with)
     rows = [
         (["--help"], 0, "usage: {0} ", ""),

@@ -103,7 +103,7 @@ std::vector<std::vector<cell_write>> writes_by_whole_core(const battle_parameter
     splitmix64 generator = pairing_generator(p.seed, pairing_index);
     std::uint32_t position = 0;
     for (std::uint32_t r = 0; r <= round; ++r) {
-        position = next_position(p, generator);
+        position = next_position(p, generator, r);
     }
     round_start(ws.core, ws.sides, a, b, position);
     std::vector<std::vector<cell_write>> turns;

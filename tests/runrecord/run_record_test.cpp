@@ -80,6 +80,13 @@ TEST(RunRecord, WrittenRecordReadsBackTheSame)
             }
         }
     }
+    written.parameters.fixed_position = false;
+    written.parameters.positions = position_rule::spread;
+    const std::string text = format_run_record(written);
+    run_record read;
+    ASSERT_TRUE(parse_run_record(text, read).ok()) << text;
+    EXPECT_EQ(read.parameters.positions, position_rule::spread);
+    EXPECT_EQ(format_run_record(read), text);
 }
 
 TEST(RunRecord, IdentifierIgnoresFilesFolderAndShardButNotThePlay)
@@ -106,6 +113,11 @@ TEST(RunRecord, IdentifierIgnoresFilesFolderAndShardButNotThePlay)
         {"seed", [](run_record& r) { r.parameters.seed = 1; }},
         {"position", [](run_record& r) { r.parameters.position += 1; }},
         {"random position", [](run_record& r) { r.parameters.fixed_position = false; }},
+        {"spread positions",
+         [](run_record& r) {
+             r.parameters.fixed_position = false;
+             r.parameters.positions = position_rule::spread;
+         }},
         {"load files", [](run_record& r) { r.load_file = true; }},
         {"challengers", [](run_record& r) { r.challengers = 2; }},
         {"round robin", [](run_record& r) { r.challengers = 0; }},
@@ -161,6 +173,10 @@ TEST(RunRecord, DamagedRecordsAreRefusedNamingTheMember)
          "pairings[1].b: not a whole number from 0 to 2"},
         {replaced("{\"a\":0,\"b\":2", "{\"a\":2,\"b\":2"), error_code::run_record_bad,
          "pairings[1]: a warrior paired with itself"},
+        {replaced("\"position\":4000", "\"position\":null,\"positions\":\"everywhere\""), error_code::run_record_bad,
+         "parameters.positions: not \"all\", \"spread\" or null"},
+        {replaced("\"position\":4000", "\"position\":4000,\"positions\":\"spread\""), error_code::run_record_bad,
+         "parameters: a fixed position and --positions spread exclude each other: give one of them"},
     };
     for (const bad_case& c : cases) {
         run_record read;

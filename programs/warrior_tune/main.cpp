@@ -1,0 +1,280 @@
+// warrior-tune: plays variants of a warrior's constants against opponents and ranks them.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/sha256.h"
+#include "programs/battle_setup/load.h"
+#include "programs/run_output/interrupt_cleanup.h"
+#include "programs/run_output/output_set.h"
+#include "programs/support/failure.h"
+#include "programs/warrior_tune/options.h"
+#include "tune/tune_page.h"
+#include "tune/tune_report.h"
+#include "tune/tune_shards.h"
+#include "tune/tuned_source.h"
+#include "tune/variant_play.h"
+#include "tune/variant_search.h"
+
+namespace {
+
+constexpr char PROGRAM[] = "warrior-tune";
+
+// The bar on standard error: variants done of all, the best score so far, the time left.
+struct progress_bar {
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+    std::uint64_t total = 0;
+    std::uint64_t done_before = 0;  // variants of earlier batches
+    double best = -1;
+    bool shown = false;
+
+    static void show(void* context, std::size_t finished)
+    {
+        auto* bar = static_cast<progress_bar*>(context);
+        const std::uint64_t done = bar->done_before + finished;
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - bar->started).count();
+        const double left = done > 0 ? seconds * static_cast<double>(bar->total - std::min(done, bar->total)) /
+                                           static_cast<double>(done)
+                                     : 0.0;
+        constexpr int WIDTH = 30;
+        const int filled = bar->total == 0 ? WIDTH : static_cast<int>(WIDTH * std::min(done, bar->total) / bar->total);
+        std::string cells(static_cast<std::size_t>(filled), '#');
+        cells.resize(WIDTH, '.');
+        std::fprintf(stderr, "\r%s: [%s] %llu/%llu variants, best %s, %.0f s left   ", PROGRAM, cells.c_str(),
+                     static_cast<unsigned long long>(done), static_cast<unsigned long long>(bar->total),
+                     bar->best < 0 ? "-" : redtrace::format_score(bar->best).c_str(), left);
+        std::fflush(stderr);
+        bar->shown = true;
+    }
+
+    void clear() const
+    {
+        if (shown) {
+            std::fputs("\r\033[K", stderr);
+            std::fflush(stderr);
+        }
+    }
+};
+
+redtrace::status read_source(const std::string& path, std::string& text)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (in) {
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        if (!in.bad()) {
+            text = bytes.str();
+            return redtrace::status_ok();
+        }
+    }
+    return redtrace::status_error(redtrace::error_code::load_read, "cannot read " + path);
+}
+
+// --merge: the shards' CSVs into the whole run's.
+int merge_shards(const redtrace::tune_command& command)
+{
+    using namespace redtrace;
+    std::vector<std::string> texts(command.shard_csvs.size());
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+        if (status read = read_source(command.shard_csvs[k], texts[k]); !read.ok()) {
+            return report_failure(PROGRAM, read);
+        }
+    }
+    std::string merged;
+    status written = merge_tune_shards(command.shard_csvs, texts, merged);
+    output_set outputs;
+    interrupt_cleanup on_interrupt;
+    if (written.ok()) {
+        written = interrupt_cleanup_arm(on_interrupt, outputs);
+    }
+    if (written.ok()) {
+        output_set_add(outputs, command.merge, output_rules::single_file, "CSV ");
+        written = output_set_open(outputs);
+    }
+    if (written.ok()) {
+        written = output_set_write(outputs, 0, merged);
+    }
+    if (written.ok()) {
+        written = output_set_commit(outputs);
+    }
+    if (!written.ok()) {
+        output_set_discard(outputs);
+        return report_failure(PROGRAM, written);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    using namespace redtrace;
+    tune_command command;
+    if (const command_start start = parse_tune_command(argc, argv, command); !start.run()) {
+        return start.exit_status;
+    }
+    if (!command.merge.empty()) {
+        return merge_shards(command);
+    }
+
+    tune_setup setup;
+    setup.parameters = command.parameters;
+    setup.constants = command.constants;
+    setup.file_name = command.warrior_file;
+    if (status read = read_source(command.warrior_file, setup.source); !read.ok()) {
+        return report_failure(PROGRAM, read);
+    }
+    for (const tuned_constant& c : setup.constants) {
+        if (!source_defines(setup.source, c.name)) {
+            return command_usage_error(WARRIOR_TUNE_COMMAND, command.warrior_file + " has no line '" + c.name +
+                                                                 " EQU ...': vary a constant the source defines");
+        }
+    }
+    std::vector<std::string> opponent_names;
+    for (const std::string& file : command.opponent_files) {
+        redcode_warrior& w = setup.opponents.emplace_back();
+        if (status loaded = load_battle_warrior(file, setup.parameters, false, w); !loaded.ok()) {
+            return report_failure(PROGRAM, loaded);
+        }
+        opponent_names.push_back(warrior_name(w, file));
+    }
+    std::string shard_line;
+    if (command.has_shard) {
+        // The shards of one run carry one identifier: the files' bytes, the parameters, the search.
+        tune_run_identity identity{
+            &setup, command.search, static_cast<std::uint64_t>(command.budget), sha256_hex(setup.source), {}};
+        for (const std::string& file : command.opponent_files) {
+            std::string bytes;
+            if (status read = read_source(file, bytes); !read.ok()) {
+                return report_failure(PROGRAM, read);
+            }
+            identity.opponent_sha256.push_back(sha256_hex(bytes));
+        }
+        shard_line = tune_run_identifier(identity);
+    }
+
+    output_set outputs;
+    interrupt_cleanup on_interrupt;
+    std::size_t csv_entry = 0;
+    std::size_t best_entry = 0;
+    std::size_t html_entry = 0;
+    const bool writes = !command.csv.empty() || !command.best.empty() || !command.html.empty();
+    if (writes) {
+        status opened = interrupt_cleanup_arm(on_interrupt, outputs);
+        if (!command.csv.empty()) {
+            csv_entry = output_set_add(outputs, command.csv, output_rules::single_file, "CSV ");
+        }
+        if (!command.best.empty()) {
+            best_entry = output_set_add(outputs, command.best, output_rules::single_file, "best warrior ");
+        }
+        if (!command.html.empty()) {
+            html_entry = output_set_add(outputs, command.html, output_rules::single_file, "page ");
+        }
+        if (opened.ok()) {
+            opened = output_set_open(outputs);
+        }
+        if (!opened.ok()) {
+            return report_failure(PROGRAM, opened);
+        }
+    }
+
+    const std::uint64_t size = grid_size(setup.constants);
+    const auto budget = static_cast<std::uint64_t>(command.budget);
+    progress_bar bar;
+    bar.total = command.search == tune_search::grid ? std::min(size, budget) : std::min(size, budget);
+    const bool show_progress = !command.quiet && isatty(STDERR_FILENO) == 1;
+    tune_results all;
+    std::vector<variant_result>& results = all.variants;
+    run_tune_search(setup.constants, command.search, budget, command.parameters.seed,
+                    [&](const std::vector<variant_values>& whole) {
+                        // A shard plays its share of the one batch a grid or random search makes.
+                        std::vector<variant_values> batch;
+                        for (std::size_t k = 0; k < whole.size(); ++k) {
+                            if (!command.has_shard || variant_in_shard(k, command.shard_index, command.shard_count)) {
+                                batch.push_back(whole[k]);
+                            }
+                        }
+                        if (command.has_shard) {
+                            shard_line =
+                                tune_shard_line(shard_line, command.shard_index, command.shard_count, whole.size());
+                            bar.total = batch.size();
+                        }
+                        std::vector<variant_result> played = play_variants(
+                            setup, batch, command.threads, show_progress ? progress_bar::show : nullptr, &bar);
+                        std::vector<double> scores;
+                        for (variant_result& r : played) {
+                            // Below any score a variant can make.
+                            scores.push_back(r.assembled ? variant_score(r) : -1.0);
+                            bar.best = std::max(bar.best, scores.back());
+                            results.push_back(std::move(r));
+                        }
+                        bar.done_before += batch.size();
+                        scores.resize(whole.size(), -1.0);
+                        return scores;
+                    });
+    bar.clear();
+
+    std::vector<std::size_t> ranked = rank_variants(results);
+    if (command.confirm != 0) {
+        // The best K again, with their own rounds and placements: a lucky variant falls back.
+        tune_setup again = setup;
+        again.parameters.rounds = command.confirm_rounds != 0 ? command.confirm_rounds : setup.parameters.rounds;
+        again.parameters.seed = confirmation_seed(setup.parameters.seed);
+        std::vector<std::size_t> chosen;
+        std::vector<variant_values> batch;
+        for (std::size_t k : ranked) {
+            if (chosen.size() == static_cast<std::uint64_t>(command.confirm) || !results[k].assembled) {
+                break;
+            }
+            chosen.push_back(k);
+            batch.push_back(results[k].values);
+        }
+        bar.total += batch.size();
+        std::vector<variant_result> confirmed =
+            play_variants(again, batch, command.threads, show_progress ? progress_bar::show : nullptr, &bar);
+        bar.clear();
+        all.confirmations.resize(results.size());
+        for (std::size_t k = 0; k < chosen.size(); ++k) {
+            all.confirmations[chosen[k]] = std::move(confirmed[k]);
+        }
+        ranked = rank_confirmed(all, ranked);
+    }
+    status written = status_ok();
+    if (!command.csv.empty()) {
+        written = output_set_write(outputs, csv_entry, shard_line + format_tune_csv(setup, opponent_names, all));
+    }
+    if (written.ok() && !command.best.empty()) {
+        if (ranked.empty() || !results[ranked[0]].assembled) {
+            written = status_error(error_code::assembly_errors,
+                                   "no variant assembled, so there is no best to write to " + command.best);
+        } else {
+            const variant_result& best = results[ranked[0]];
+            const std::string comment = "tuned by warrior-tune: score " + format_score(variant_score(best)) +
+                                        " (standard error " + format_score(variant_standard_error(best)) +
+                                        ") against " + std::to_string(setup.opponents.size()) +
+                                        (setup.opponents.size() == 1 ? " opponent, " : " opponents, ") +
+                                        std::to_string(setup.parameters.rounds) + " rounds each";
+            written = output_set_write(outputs, best_entry,
+                                       write_tuned_source(setup.source, setup.constants, best.values, comment));
+        }
+    }
+    if (written.ok() && !command.html.empty()) {
+        written = output_set_write(outputs, html_entry, format_tune_page(setup, opponent_names, all, ranked));
+    }
+    if (written.ok() && writes) {
+        written = output_set_commit(outputs);
+    }
+    if (!written.ok()) {
+        output_set_discard(outputs);
+        return report_failure(PROGRAM, written);
+    }
+    const std::string top = format_top_variants(setup, all, ranked, TUNE_TOP_VARIANTS);
+    std::fwrite(top.data(), 1, top.size(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# scripts/slurm-tune on a private one-node Slurm against the same tuning run on this machine:
+# the merged CSV must be the local run's, byte for byte.
+#   tune_slurm_test.sh WARRIOR_TUNE SLURM_TUNE WARRIOR OPPONENT...
+# Exit 77 (skipped) when not root or when Slurm or munge is not installed.
+set -euo pipefail
+
+tune="$1"
+slurm_tune="$2"
+shift 2
+warriors=("$@")
+
+. "$(dirname "$0")/private_slurm.sh"
+check_private_slurm
+finish() {
+  local status=$?
+  stop_private_slurm
+  if [ "$status" -ne 0 ] && [ "$status" -ne 77 ]; then
+    for log in "$dir"/*.log "$dir"/work/*.shards/*.out; do
+      [ -f "$log" ] && { echo "--- $log"; tail -n 20 "$log"; }
+    done
+  fi
+  rm -rf "$dir"
+  exit "$status"
+}
+trap finish EXIT
+trap 'exit 1' INT TERM HUP
+start_private_slurm
+
+cd "$dir/work"
+options=(--preset tiny --rounds 6 --cycles 4000 --vary STEP=2..12/2)
+"$tune" --quiet --threads 1 --csv local.csv "${options[@]}" "${warriors[@]}" >local.txt
+WARRIOR_TUNE="$tune" "$slurm_tune" --shards 3 --csv cluster.csv --wait -- "${options[@]}" "${warriors[@]}" \
+  >submitted.txt
+
+failed=0
+if ! cmp local.csv cluster.csv; then
+  echo "FAIL: the merged CSV differs from the local run's"
+  diff local.csv cluster.csv || true
+  failed=1
+fi
+if [ "$(grep -c '^# warrior-tune run ' cluster.csv.shards/0.csv)" -ne 1 ]; then
+  echo "FAIL: shard 0's CSV has no run line"
+  failed=1
+fi
+if [ -n "$(squeue -h 2>/dev/null)" ]; then
+  echo "FAIL: jobs left in the queue"
+  failed=1
+fi
+[ "$failed" -eq 0 ] && echo "the tuning run on Slurm equals the local run"
+exit "$failed"
