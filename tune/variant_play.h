@@ -46,8 +46,8 @@ double opponent_score(const variant_result& r, std::size_t opponent, std::int64_
 // a battle) and checks it for the battle: a failure's status carries the message.
 status assemble_variant(const tune_setup& setup, const variant_values& values, redcode_warrior& out);
 
-// Assembles each variant in order (the assembler keeps process-wide state, so on this thread),
-// then plays those that assembled on `threads` worker threads: against opponent k the variant is
+// Assembles each variant in order on this thread (assembly is cheap beside play), then plays
+// those that assembled on `threads` worker threads: against opponent k the variant is
 // warrior 0 and the opponent warrior k + 1 of pairing k, as trace-battle numbers the pairings of
 // one challenger, so a variant's rounds are those of `trace-battle --challenger`. The results
 // do not depend on `threads`. `done`, when given, is called on this thread as variants finish.

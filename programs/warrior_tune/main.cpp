@@ -91,7 +91,7 @@ int merge_shards(const redtrace::tune_command& command)
     output_set outputs;
     interrupt_cleanup on_interrupt;
     if (written.ok()) {
-        written = interrupt_cleanup_arm(on_interrupt, outputs);
+        written = interrupt_cleanup_arm(on_interrupt, outputs, PROGRAM, untouched_outputs({command.merge}));
     }
     if (written.ok()) {
         output_set_add(outputs, command.merge, output_rules::single_file, "CSV ");
@@ -166,7 +166,13 @@ int main(int argc, char** argv)
     std::size_t html_entry = 0;
     const bool writes = !command.csv.empty() || !command.best.empty() || !command.html.empty();
     if (writes) {
-        status opened = interrupt_cleanup_arm(on_interrupt, outputs);
+        std::vector<std::string> kept;
+        for (const std::string* name : {&command.csv, &command.best, &command.html}) {
+            if (!name->empty()) {
+                kept.push_back(*name);
+            }
+        }
+        status opened = interrupt_cleanup_arm(on_interrupt, outputs, PROGRAM, untouched_outputs(kept));
         if (!command.csv.empty()) {
             csv_entry = output_set_add(outputs, command.csv, output_rules::single_file, "CSV ");
         }
