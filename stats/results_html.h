@@ -16,6 +16,9 @@ namespace redtrace {
 // author is escaped as text. Needs the colour classes of put_color_classes in the page's style.
 void write_results_html(text_out& out, const run_record& record);
 
+// The <svg id="score-matrix"> of write_results_html alone, in its <figure>.
+void write_score_matrix_html(text_out& out, const run_record& record);
+
 // The CSS rules the results need beside the page's own.
 extern const std::string_view RESULTS_STYLE;
 
