@@ -40,10 +40,6 @@ void put_settings(std::string& out, const hill_settings& s)
     out += ".</p>\n";
 }
 
-struct tally {
-    std::int64_t wins = 0, losses = 0, ties = 0;
-};
-
 // The score matrix as trace-stats draws it, over a record of the warriors in rank order.
 std::string score_matrix(const hill_board& board)
 {
@@ -108,7 +104,7 @@ std::string format_hills_page(const std::vector<hill_summary>& hills)
             put_number_cell(out, h.warriors);
             put_number_cell(out, h.settings.size);
             put_number_cell(out, h.settings.parameters.rounds);
-            put_number_cell(out, h.waiting);
+            put_number_cell(out, h.queued);
             out += h.settings.open ? "<td>open</td>" : "<td>closed</td>";
             out += "</tr>\n";
         }
@@ -121,17 +117,6 @@ std::string format_hills_page(const std::vector<hill_summary>& hills)
 std::string format_standings_page(const hill_board& board)
 {
     const std::string& hill = board.settings.name;
-    std::map<std::int64_t, tally> tallies;
-    for (const hill_pairing& p : board.pairings) {
-        tally& first = tallies[p.first];
-        first.wins += p.wins_first;
-        first.losses += p.wins_second;
-        first.ties += p.ties;
-        tally& second = tallies[p.second];
-        second.wins += p.wins_second;
-        second.losses += p.wins_first;
-        second.ties += p.ties;
-    }
     std::string out;
     page_open(out, "Hill " + hill, "<style>\n" + matrix_style() + "</style>\n");
     out += "<h1>Hill ";
@@ -149,8 +134,6 @@ std::string format_standings_page(const hill_board& board)
         "<table id=\"standings\">\n<tr><th>rank</th><th>warrior</th><th>author</th><th>player</th><th>score</th>"
         "<th>wins</th><th>losses</th><th>ties</th><th>age</th></tr>\n";
     for (const hill_standing_row& row : board.standings) {
-        const tally& t = tallies[row.id];
-        const std::int64_t rounds = t.wins + t.losses + t.ties;
         out += "<tr>";
         put_number_cell(out, row.rank);
         out += "<td>";
@@ -159,9 +142,9 @@ std::string format_standings_page(const hill_board& board)
         put_text_cell(out, row.author);
         put_text_cell(out, row.player);
         out += "<td class=\"n\">" + score_text(row.score) + "</td>";
-        out += "<td class=\"n\">" + percent_text(t.wins, rounds) + "</td>";
-        out += "<td class=\"n\">" + percent_text(t.losses, rounds) + "</td>";
-        out += "<td class=\"n\">" + percent_text(t.ties, rounds) + "</td>";
+        out += "<td class=\"n\">" + share_text(row.wins) + "</td>";
+        out += "<td class=\"n\">" + share_text(row.losses) + "</td>";
+        out += "<td class=\"n\">" + share_text(row.ties) + "</td>";
         put_number_cell(out, row.age);
         out += "</tr>\n";
     }

@@ -6,6 +6,7 @@
 
 #include "hill/hill_details.h"
 #include "hill/hill_store.h"
+#include "hill/hill_views.h"
 
 namespace redtrace {
 

@@ -112,6 +112,13 @@ std::string percent_text(std::int64_t part, std::int64_t whole)
     return text;
 }
 
+std::string share_text(double percent)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f%%", percent);
+    return text;
+}
+
 std::string format_error_page(int status, std::string_view message)
 {
     std::string out;

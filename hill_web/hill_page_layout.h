@@ -31,6 +31,8 @@ void page_link(std::string& out, std::string_view url, std::string_view text);
 // A score with two decimals; a share `part` of `whole` as a percentage with one ("-" for none).
 std::string score_text(double score);
 std::string percent_text(std::int64_t part, std::int64_t whole);
+// A percentage already worked out, with one decimal and "%".
+std::string share_text(double percent);
 
 // A whole page for an error: its title and message (escaped).
 std::string format_error_page(int status, std::string_view message);

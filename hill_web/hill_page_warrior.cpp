@@ -31,9 +31,10 @@ std::string round_url(std::int64_t challenge, std::int64_t opponent, std::uint32
     return challenge_url(challenge) + "/rounds/" + std::to_string(opponent) + "/" + std::to_string(round);
 }
 
-std::string format_warrior_page(const hill_board& board, const hill_warrior_row& w, std::string_view listing_html)
+std::string format_warrior_page(const hill_settings& settings, const hill_warrior_view& w,
+                                std::string_view listing_html)
 {
-    const std::string& hill = board.settings.name;
+    const std::string& hill = settings.name;
     std::string out;
     page_open(out, w.name + " on " + hill, "<style>\n" + std::string(LISTINGS_STYLE) + "</style>\n");
     put_heading(out, "", w.name);
@@ -48,51 +49,31 @@ std::string format_warrior_page(const hill_board& board, const hill_warrior_row&
     page_link(out, challenge_url(w.challenge_id), std::to_string(w.challenge_id));
     out += "</td></tr>\n<tr><th>age</th><td>" + std::to_string(w.age) + "</td></tr>\n<tr><th>on the hill</th><td>";
     if (w.on_hill) {
-        out += "yes";
-        for (const hill_standing_row& row : board.standings) {
-            if (row.id == w.id) {
-                out += ", rank " + std::to_string(row.rank) + ", score " + score_text(row.score);
-            }
-        }
+        out += "yes, rank " + std::to_string(w.rank) + ", score " + score_text(w.score);
     } else {
         out += "left with challenge ";
-        page_link(out, challenge_url(w.left_challenge_id), std::to_string(w.left_challenge_id));
+        page_link(out, challenge_url(w.left_with), std::to_string(w.left_with));
     }
     out += "</td></tr>\n</table>\n";
-
-    if (w.on_hill) {
-        std::map<std::int64_t, const hill_standing_row*> by_id;
-        for (const hill_standing_row& row : board.standings) {
-            by_id[row.id] = &row;
-        }
+    if (!w.results.empty()) {
         out +=
-            "<h2>Against the hill</h2>\n<table id=\"results\">\n<tr><th>rank</th><th>opponent</th><th>wins</th>"
+            "<h2>Against the hill</h2>\n<table id=\"results\">\n<tr><th>opponent</th><th>author</th><th>wins</th>"
             "<th>losses</th><th>ties</th><th>score</th></tr>\n";
-        const std::int64_t rounds = board.settings.parameters.rounds;
-        for (const hill_pairing& p : board.pairings) {
-            if (p.first != w.id && p.second != w.id) {
-                continue;
-            }
-            const bool first = p.first == w.id;
-            const auto other = by_id.find(first ? p.second : p.first);
-            if (other == by_id.end()) {
-                continue;
-            }
-            const std::int64_t wins = first ? p.wins_first : p.wins_second;
-            const std::int64_t losses = first ? p.wins_second : p.wins_first;
-            out += "<tr>";
-            put_number_cell(out, other->second->rank);
-            out += "<td>";
-            page_link(out, warrior_url(hill, other->first), other->second->name);
+        const std::int64_t rounds = settings.parameters.rounds;
+        for (const hill_result_row& r : w.results) {
+            out += "<tr><td>";
+            page_link(out, warrior_url(hill, r.id), r.name);
+            out += "</td><td>";
+            page_text(out, r.author);
             out += "</td>";
-            put_number_cell(out, wins);
-            put_number_cell(out, losses);
-            put_number_cell(out, p.ties);
-            out += "<td class=\"n\">" + percent_text(3 * wins + p.ties, 3 * rounds) + "</td></tr>\n";
+            put_number_cell(out, r.wins);
+            put_number_cell(out, r.losses);
+            put_number_cell(out, r.ties);
+            out += "<td class=\"n\">" + percent_text(3 * r.wins + r.ties, 3 * rounds) + "</td></tr>\n";
         }
         out += "</table>\n";
     }
-    if (board.settings.open) {
+    if (settings.open) {
         out += "<h2>Source</h2>\n<pre id=\"source\">";
         page_text(out, w.source);
         out += "</pre>\n";
@@ -106,7 +87,8 @@ std::string format_warrior_page(const hill_board& board, const hill_warrior_row&
     return out;
 }
 
-std::string format_challenge_page(const hill_challenge_detail& d, const hill_challenge_replay* replay)
+std::string format_challenge_page(const hill_challenge_view& d, const hill_settings& settings,
+                                  const std::vector<std::int64_t>& leavers, const hill_challenge_replay* replay)
 {
     const hill_challenge_row& c = d.row;
     const bool waiting = c.status == "queued" || c.status == "playing";
@@ -128,8 +110,8 @@ std::string format_challenge_page(const hill_challenge_detail& d, const hill_cha
     out += "\" id=\"status\">";
     page_text(out, c.status);
     out += "</span>";
-    if (c.status == "queued" && d.queue_position > 0) {
-        out += " (place " + std::to_string(d.queue_position) + " in the queue)";
+    if (c.status == "queued" && d.place > 0) {
+        out += " (place " + std::to_string(d.place) + " in the queue)";
     }
     out += "</p>\n";
     if (waiting) {
@@ -157,19 +139,19 @@ std::string format_challenge_page(const hill_challenge_detail& d, const hill_cha
                 "<th>ties</th><th>score</th>";
             out += replay != nullptr ? "<th>lost rounds</th>" : "";
             out += "</tr>\n";
-            for (const hill_challenge_result& r : d.results) {
+            for (const hill_result_row& r : d.results) {
                 out += "<tr><td>";
-                page_link(out, warrior_url(d.hill, r.opponent_id), r.opponent);
+                page_link(out, warrior_url(d.hill, r.id), r.name);
                 out += "</td>";
                 put_number_cell(out, r.wins);
                 put_number_cell(out, r.losses);
                 put_number_cell(out, r.ties);
-                out += "<td class=\"n\">" + percent_text(3 * r.wins + r.ties, 3 * d.rounds) + "</td>";
+                out += "<td class=\"n\">" + percent_text(3 * r.wins + r.ties, 3 * settings.parameters.rounds) + "</td>";
                 if (replay != nullptr) {
                     out += "<td class=\"lost\">";
-                    const std::vector<std::uint32_t>& rounds = lost[r.opponent_id];
+                    const std::vector<std::uint32_t>& rounds = lost[r.id];
                     for (std::size_t k = 0; k < rounds.size() && k < HILL_LOST_ROUNDS_SHOWN; ++k) {
-                        page_link(out, round_url(c.id, r.opponent_id, rounds[k]), std::to_string(rounds[k]));
+                        page_link(out, round_url(c.id, r.id, rounds[k]), std::to_string(rounds[k]));
                         out += ' ';
                     }
                     if (rounds.size() > HILL_LOST_ROUNDS_SHOWN) {
@@ -180,7 +162,7 @@ std::string format_challenge_page(const hill_challenge_detail& d, const hill_cha
                 out += "</tr>\n";
             }
             out += "</table>\n";
-            if (d.open && replay == nullptr) {
+            if (settings.open && replay == nullptr) {
                 out += "<p class=\"note\">The lost rounds could not be played again.</p>\n";
             }
         }
@@ -192,8 +174,8 @@ std::string format_challenge_page(const hill_challenge_detail& d, const hill_cha
             if (k > 0) {
                 out += ", ";
             }
-            if (k < d.left_ids.size()) {
-                page_link(out, warrior_url(d.hill, d.left_ids[k]), c.left[k]);
+            if (k < leavers.size()) {
+                page_link(out, warrior_url(d.hill, leavers[k]), c.left[k]);
             } else {
                 page_text(out, c.left[k]);
             }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "hill/hill_details.h"
+#include "hill/hill_views.h"
 #include "hill_web/hill_replays.h"
 
 namespace redtrace {
@@ -13,14 +14,15 @@ namespace redtrace {
 // "/hills/HILL/warriors/ID": who wrote it, when it entered, its age, whether it is still on the
 // hill, its results against every warrior on the hill; on an open hill its source and
 // `listing_html` (write_listings_html's markup, or empty when it could not be made).
-std::string format_warrior_page(const hill_board& board, const hill_warrior_row& warrior,
+std::string format_warrior_page(const hill_settings& settings, const hill_warrior_view& warrior,
                                 std::string_view listing_html);
 
 // "/challenges/ID": its status; while queued or playing the page reloads itself every few
 // seconds; when done its results against each opponent, the warrior it made and who left the
-// hill; when failed the messages. On an open hill `replay` (null when not made) gives the lost
-// rounds, each a link to its viewer page.
-std::string format_challenge_page(const hill_challenge_detail& detail, const hill_challenge_replay* replay);
+// hill (`leavers`, their ids in the order of the row's names); when failed the messages. On an
+// open hill `replay` (null when not made) gives the lost rounds, each a link to its viewer page.
+std::string format_challenge_page(const hill_challenge_view& challenge, const hill_settings& settings,
+                                  const std::vector<std::int64_t>& leavers, const hill_challenge_replay* replay);
 
 constexpr int HILL_CHALLENGE_REFRESH_SECONDS = 2;
 

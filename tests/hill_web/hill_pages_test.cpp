@@ -10,6 +10,7 @@
 #include "hill/hill_details.h"
 #include "hill/hill_queue.h"
 #include "hill/hill_store.h"
+#include "hill/hill_views.h"
 #include "hill_web/hill_page_hill.h"
 #include "hill_web/hill_page_layout.h"
 #include "hill_web/hill_page_warrior.h"
@@ -40,7 +41,8 @@ hill_board hostile_board()
 {
     hill_board board;
     board.settings = open_hill("h<i>ll");
-    board.standings = {{1, 7, HOSTILE, HOSTILE, HOSTILE, 60.0, 2}, {2, 9, "plain", "me", "p", 40.0, 0}};
+    board.standings = {{1, 7, HOSTILE, HOSTILE, HOSTILE, 60.0, 2, 50.0, 30.0, 20.0},
+                       {2, 9, "plain", "me", "p", 40.0, 0, 30.0, 50.0, 20.0}};
     board.pairings = {{7, 9, 5, 3, 2}};
     return board;
 }
@@ -59,23 +61,25 @@ TEST(HillPages, WarriorTextIsShownAsTextOnEveryPage)
     hill_summary summary;
     summary.settings = board.settings;
     summary.settings.name = HOSTILE;
-    hill_warrior_row warrior{7, 3,    HOSTILE, HOSTILE, HOSTILE, HOSTILE + "\nMOV 0, 1", "2026-01-01T00:00:00Z",
-                             2, true, 0};
-    hill_challenge_detail challenge;
+    hill_warrior_view warrior;
+    warrior.id = 7;
+    warrior.name = warrior.author = warrior.player = HOSTILE;
+    warrior.source = HOSTILE + "\nMOV 0, 1";
+    warrior.on_hill = true;
+    warrior.results = {{9, HOSTILE, HOSTILE, 1, 2, 3}};
+    hill_challenge_view challenge;
     challenge.row = {3, HOSTILE, HOSTILE, "done", 1, {"plain"}, {HOSTILE}, HOSTILE};
     challenge.hill = HOSTILE;
-    challenge.open = true;
-    challenge.rounds = 20;
-    challenge.results = {{9, HOSTILE, 1, 2, 3}};
-    challenge.left_ids = {4};
+    challenge.warrior_id = 7;
+    challenge.results = {{9, HOSTILE, HOSTILE, 1, 2, 3}};
     hill_settings hostile_settings = board.settings;
     hostile_settings.name = HOSTILE;
     const hill_challenge_replay replay{{{9, 4}}, ""};
     const std::vector<std::string> pages = {
         format_hills_page({summary}),
         format_standings_page(board),
-        format_warrior_page(board, warrior, ""),
-        format_challenge_page(challenge, &replay),
+        format_warrior_page(board.settings, warrior, ""),
+        format_challenge_page(challenge, board.settings, {4}, &replay),
         format_history_page(hostile_settings, {challenge.row}),
         format_submit_page(hostile_settings, HOSTILE, HOSTILE),
         format_error_page(404, HOSTILE),
@@ -100,26 +104,26 @@ TEST(HillPages, LinksCarryNamesPercentEncoded)
     EXPECT_NE(page.find("id=\"score-matrix\""), std::string::npos);
 }
 
-TEST(HillPages, StandingsShowSharesOfRounds)
+TEST(HillPages, StandingsShowSharesAndScores)
 {
     const std::string page = format_standings_page(hostile_board());
-    // Warrior 7: 5 wins, 3 losses, 2 ties in 10 rounds.
     EXPECT_NE(page.find("<td class=\"n\">50.0%</td><td class=\"n\">30.0%</td><td class=\"n\">20.0%</td>"),
               std::string::npos);
     EXPECT_NE(page.find("<td class=\"n\">30.0%</td><td class=\"n\">50.0%</td><td class=\"n\">20.0%</td>"),
               std::string::npos);
+    EXPECT_NE(page.find("<td class=\"n\">60.00</td>"), std::string::npos);
 }
 
 TEST(HillPages, ChallengePageRefreshesOnlyWhileWaiting)
 {
-    hill_challenge_detail d;
+    hill_challenge_view d;
     d.hill = "h";
     d.row.id = 4;
     d.row.name = "w";
     for (const auto& [status, refreshes] : std::vector<std::pair<std::string, bool>>{
              {"queued", true}, {"playing", true}, {"done", false}, {"failed", false}}) {
         d.row.status = status;
-        const std::string page = format_challenge_page(d, nullptr);
+        const std::string page = format_challenge_page(d, open_hill("h"), {}, nullptr);
         EXPECT_EQ(page.find("http-equiv=\"refresh\"") != std::string::npos, refreshes) << status;
     }
 }
@@ -187,8 +191,10 @@ TEST_F(HillStorePages, LostRoundsAreThoseTheStoreCountsAndEachReplays)
     // It dies on its second instruction: every round is lost.
     const std::int64_t last = play("loser.red", ";name <b>loser</b>\nADD #1, 1\nDAT #0, #0\n");
 
-    hill_challenge_detail d;
-    ASSERT_TRUE(hill_challenge_details(db, last, d).ok());
+    hill_challenge_view d;
+    bool found = false;
+    ASSERT_TRUE(hill_challenge_detail(db, last, found, d).ok());
+    ASSERT_TRUE(found);
     EXPECT_EQ(d.row.status, "done");
     EXPECT_EQ(d.hill, "h");
     ASSERT_EQ(d.results.size(), 2u);
@@ -198,12 +204,12 @@ TEST_F(HillStorePages, LostRoundsAreThoseTheStoreCountsAndEachReplays)
     hill_challenge_replay replay;
     ASSERT_TRUE(hill_replay_challenge(how, replay).ok());
     std::int64_t lost_total = 0;
-    for (const hill_challenge_result& r : d.results) {
+    for (const hill_result_row& r : d.results) {
         std::int64_t lost = 0;
         for (const hill_lost_round& l : replay.lost) {
-            lost += l.opponent_id == r.opponent_id ? 1 : 0;
+            lost += l.opponent_id == r.id ? 1 : 0;
         }
-        EXPECT_EQ(lost, r.losses) << r.opponent;
+        EXPECT_EQ(lost, r.losses) << r.name;
         lost_total += lost;
     }
     EXPECT_NE(replay.listing_html.find("&lt;b&gt;loser&lt;/b&gt;"), std::string::npos);
@@ -218,42 +224,57 @@ TEST_F(HillStorePages, LostRoundsAreThoseTheStoreCountsAndEachReplays)
     EXPECT_EQ(hill_round_page(how, 999, 0, page).code, error_code::hill_refused);
     EXPECT_EQ(hill_round_page(how, first.opponent_id, 20, page).code, error_code::hill_refused);
 
-    const std::string challenge_page = format_challenge_page(d, &replay);
+    const std::string challenge_page = format_challenge_page(d, open_hill("h"), {}, &replay);
     EXPECT_NE(challenge_page.find(round_url(last, first.opponent_id, first.round)), std::string::npos);
 }
 
-TEST_F(HillStorePages, StoreReadsGiveTheBoardAWarriorAndErrors)
+TEST_F(HillStorePages, BoardLeaversAndErrors)
 {
     play("sitter.red", ";name sitter\n;author <i>me</i>\nloop JMP loop\n");
-    const std::int64_t second = play("crawler.red", ";name crawler\nMOV 0, 1\n");
-    std::vector<hill_summary> hills;
-    ASSERT_TRUE(hill_list(db, hills).ok());
-    ASSERT_EQ(hills.size(), 1u);
-    EXPECT_EQ(hills[0].warriors, 2);
-    EXPECT_EQ(hills[0].waiting, 0);
+    play("crawler.red", ";name crawler\nMOV 0, 1\n");
     hill_board board;
     ASSERT_TRUE(hill_read_board(db, "h", board).ok());
     ASSERT_EQ(board.standings.size(), 2u);
     ASSERT_EQ(board.pairings.size(), 1u);
-    hill_challenge_detail d;
-    ASSERT_TRUE(hill_challenge_details(db, second, d).ok());
-    hill_warrior_row w;
-    ASSERT_TRUE(hill_warrior(db, "h", d.warrior_id, w).ok());
-    EXPECT_EQ(w.name, "crawler");
-    EXPECT_TRUE(w.on_hill);
-    EXPECT_EQ(w.challenge_id, second);
-    const std::string page = format_warrior_page(board, w, "");
-    EXPECT_NE(page.find("<pre id=\"source\">;name crawler\nMOV 0, 1\n</pre>"), std::string::npos);
-    EXPECT_EQ(hill_warrior(db, "h", 999, w).code, error_code::hill_refused);
-    EXPECT_EQ(hill_warrior(db, "nope", d.warrior_id, w).code, error_code::hill_refused);
+    const hill_standing_row& top = board.standings[0];
+    EXPECT_DOUBLE_EQ(top.wins + top.losses + top.ties, 100.0);
+    std::vector<hill_standing_row> standings;
+    ASSERT_TRUE(hill_standings(db, "h", standings).ok());
+    ASSERT_EQ(standings.size(), 2u);
+    for (std::size_t k = 0; k < 2; ++k) {
+        EXPECT_EQ(standings[k].id, board.standings[k].id);
+        EXPECT_DOUBLE_EQ(standings[k].wins, board.standings[k].wins);
+    }
     EXPECT_EQ(hill_read_board(db, "nope", board).code, error_code::hill_refused);
-    EXPECT_EQ(hill_challenge_details(db, 999, d).code, error_code::hill_refused);
+
+    // A small hill: two more warriors push the lowest out.
+    hill_settings small = open_hill("small");
+    small.size = 1;
+    ASSERT_TRUE(hill_create(db, small).ok());
+    std::int64_t first = 0;
+    std::int64_t second = 0;
+    ASSERT_TRUE(hill_submit(db, "small", "p", "a.red", ";name dies\nDAT #0, #0\n", first).ok());
+    ASSERT_TRUE(hill_submit(db, "small", "p", "b.red", ";name sits\nJMP 0\n", second).ok());
+    for (int k = 0; k < 2; ++k) {
+        bool claimed = false;
+        claimed_challenge c;
+        ASSERT_TRUE(hill_claim(db, hill_this_worker(), claimed, c).ok());
+        played_challenge played;
+        ASSERT_TRUE(hill_play(c, 1, played).ok());
+        ASSERT_TRUE(hill_commit(db, c, played).ok());
+    }
+    std::vector<std::int64_t> leavers;
+    ASSERT_TRUE(hill_challenge_leavers(db, second, leavers).ok());
+    hill_challenge_view d;
+    bool found = false;
+    ASSERT_TRUE(hill_challenge_detail(db, first, found, d).ok());
+    EXPECT_EQ(leavers, std::vector<std::int64_t>{d.warrior_id});
+
     std::int64_t queued = 0;
     ASSERT_TRUE(hill_submit(db, "h", "p", "x.red", "JMP 0\n", queued).ok());
-    ASSERT_TRUE(hill_challenge_details(db, queued, d).ok());
-    EXPECT_EQ(d.queue_position, 1);
     hill_challenge_play how;
     EXPECT_EQ(hill_challenge_warriors(db, queued, how).code, error_code::hill_refused);
+    EXPECT_EQ(hill_challenge_warriors(db, 999, how).code, error_code::hill_refused);
 }
 
 }  // namespace
