@@ -206,7 +206,7 @@ std::string format_submit_page(const hill_settings& settings, std::string_view m
     out += "<form method=\"post\" action=\"";
     page_text(out, hill_url(hill) + "/submit");
     out +=
-        "\" enctype=\"application/x-www-form-urlencoded\">\n"
+        "\" enctype=\"multipart/form-data\">\n"
         "<label for=\"token\">Token</label>\n"
         "<input type=\"password\" id=\"token\" name=\"token\" autocomplete=\"off\" required>\n"
         "<label for=\"source\">Redcode source</label>\n"

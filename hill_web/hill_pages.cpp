@@ -292,18 +292,38 @@ void show_submit(page_routes& routes, const std::string& hill, httplib::Response
     answer(res, 200, format_submit_page(settings, "", ""));
 }
 
-// The form's post: queued, it goes on to the challenge's page (303); refused, the form again with
-// the reason and the source, under the refusal's status.
+// A form field's text with the CR LF line breaks browsers send turned back into LF.
+std::string field_text(std::string text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        if (!(text[k] == '\r' && k + 1 < text.size() && text[k + 1] == '\n')) {
+            out += text[k];
+        }
+    }
+    return out;
+}
+
+// The form's post (multipart, so that a source may fill the whole 64 KiB of a body; the HTTP
+// library bounds a URL-encoded one to 8 KiB): queued, it goes on to the challenge's page (303);
+// refused, the form again with the reason and the source, under the refusal's status.
 void submit(page_routes& routes, const httplib::Request& req, httplib::Response& res)
 {
     const std::string hill = req.matches[1];
-    const std::string content_type = req.get_header_value("Content-Type");
-    if (content_type.rfind("application/x-www-form-urlencoded", 0) != 0) {
-        answer_error(res, 400, "the form is sent as application/x-www-form-urlencoded");
+    std::string token;
+    std::string source;
+    if (req.is_multipart_form_data()) {
+        token = req.get_file_value("token").content;
+        source = req.get_file_value("source").content;
+    } else if (req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0) {
+        token = req.get_param_value("token");
+        source = req.get_param_value("source");
+    } else {
+        answer_error(res, 400, "the form is sent as multipart/form-data or application/x-www-form-urlencoded");
         return;
     }
-    const std::string token = req.get_param_value("token");
-    const std::string source = req.get_param_value("source");
+    source = field_text(std::move(source));
     const hill_web_submission s = hill_web_submit(*routes.context, hill, token, source);
     if (s.status == 202) {
         res.status = 303;
