@@ -36,7 +36,10 @@ std::string reason(int code)
     case 401: return "a token is needed";
     case 404: return "no such page";
     case 405: return "that method does not go with this path";
-    case 413: return "the request's body is larger than 64 KiB";
+    case 413:
+        // The library's own bound on a URL-encoded form is 8 KiB.
+        return "the request's body is larger than 64 KiB (8 KiB for an application/x-www-form-urlencoded "
+               "body: send a source as text/plain)";
     case 414: return "the request's target is too long";
     case 429: return "too many requests";
     default: return "the request could not be served";

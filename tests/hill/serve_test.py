@@ -240,8 +240,21 @@ def api_test(args, work):
         check(status == 404 and body["status"] == 404 and body["message"], "%s: %d %r" % (path, status, body))
     status, _, body = server.request("POST", "/api/hills/closed/challenges", "x" * (64 * 1024 + 1), ann)
     check(status == 413 and body["status"] == 413, "a body above 64 KiB: %d %r" % (status, body))
-    status, _, body = server.request("POST", "/api/hills/open/challenges", "x" * (64 * 1024), ann)
+    status, _, body = server.request("POST", "/api/hills/open/challenges", "x" * (64 * 1024), ann,
+                                     {"Content-Type": "text/plain"})
     check(status == 202, "a body of 64 KiB is taken: %d %r" % (status, body))
+    form = {"Content-Type": "application/x-www-form-urlencoded"}
+    status, _, body = server.request("POST", "/api/hills/open/challenges", "y" * (8 * 1024 + 1), ann, form)
+    check(status == 413 and "8 KiB" in body["message"], "a URL-encoded body above 8 KiB: %d %r" % (status, body))
+    multipart = {"Content-Type": "multipart/form-data; boundary=XX"}
+    status, _, body = server.request("POST", "/api/hills/open/challenges",
+                                     "--XX\r\nContent-Disposition: form-data; name=\"f\"\r\n\r\nz\r\n--XX--\r\n",
+                                     ann, multipart)
+    check(status == 400 and "multipart" in body["message"], "a multipart body: %d %r" % (status, body))
+    # A hill's name percent-encoded in the path.
+    hill_cli(args, db, "create", "two words", "--rounds", "2")
+    status, _, body = server.get("/api/hills/two%20words")
+    check(status == 200 and body["hill"] == "two words", "a percent-encoded hill's name: %r" % body)
 
     check(server.stop() == 0, "stopped by SIGTERM with exit 0")
     log = "\n".join(server.lines)
