@@ -151,6 +151,11 @@ void submit(const hill_web_context& context, const httplib::Request& req, httpli
         hill_api_error(res, 401, "the Authorization header is not 'Bearer TOKEN'");
         return;
     }
+    // The library takes a multipart body apart into its parts and leaves no body.
+    if (req.is_multipart_form_data()) {
+        hill_api_error(res, 400, "a challenge's body is the Redcode source itself (text/plain), not a multipart form");
+        return;
+    }
     const hill_web_submission s = hill_web_submit(context, req.matches[1], token, req.body);
     if (s.status == 401) {
         res.set_header("WWW-Authenticate", "Bearer");

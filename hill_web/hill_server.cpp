@@ -3,6 +3,7 @@
 #include "hill_web/hill_server.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -35,7 +36,10 @@ std::string reason(int code)
     case 401: return "a token is needed";
     case 404: return "no such page";
     case 405: return "that method does not go with this path";
-    case 413: return "the request's body is larger than 64 KiB";
+    case 413:
+        // The library's own bound on a URL-encoded form is 8 KiB.
+        return "the request's body is larger than 64 KiB (8 KiB for an application/x-www-form-urlencoded "
+               "body: send a source as text/plain)";
     case 414: return "the request's target is too long";
     case 429: return "too many requests";
     default: return "the request could not be served";
@@ -50,6 +54,7 @@ struct hill_server::parts {
     hill_web_context context;
     httplib::Server http;
     int port = 0;
+    int listening = -1;  // the listening socket
     std::thread listener;
     std::vector<std::thread> workers;
 
@@ -135,8 +140,17 @@ bool hill_server::parts::play_one(hill_db& db, bool& played)
     }
     std::function<void()> hook = options.before_commit ? options.before_commit(challenge.id) : std::function<void()>{};
     st = hill_commit(db, challenge, outcome, hook);
+    // A database busy past its wait is tried again: the server lives on, so a claim left to the
+    // end of the process would hold the hill's queue for as long. A refused commit (the claim was
+    // lost) and a stop end the tries; a stop leaves the claim to return to the queue.
+    while (st.code == error_code::hill_database) {
+        log("worker: challenge " + std::to_string(challenge.id) + ": " + printable(st.message));
+        if (rest(WORKER_ERROR_WAIT)) {
+            return false;
+        }
+        st = hill_commit(db, challenge, outcome, hook);
+    }
     if (!st.ok()) {
-        // Still claimed by this process: the claim returns to the queue once the process has ended.
         log("worker: challenge " + std::to_string(challenge.id) + ": " + printable(st.message));
         return false;
     }
@@ -173,6 +187,10 @@ void hill_server::parts::work(unsigned number)
 void hill_server::parts::configure_http()
 {
     http.new_task_queue = [] { return new httplib::ThreadPool(HILL_REQUEST_THREADS); };
+    http.set_socket_options([this](int sock) {
+        httplib::default_socket_options(sock);
+        listening = sock;
+    });
     http.set_payload_max_length(HILL_LARGEST_BODY);
     http.set_keep_alive_timeout(2);
     http.set_read_timeout(5);
@@ -186,6 +204,11 @@ void hill_server::parts::configure_http()
     http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
         if (res.body.empty()) {
             hill_api_error(res, res.status, reason(res.status));
+        }
+        // After a request that could not be read whole, what follows on the connection is not
+        // known to start a request.
+        if (res.status == 400 || res.status == 413 || res.status == 414) {
+            res.set_header("Connection", "close");
         }
     });
     http.set_exception_handler([this](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
@@ -228,6 +251,11 @@ status hill_server::start()
     if (p.port < 0) {
         return status_error(error_code::hill_refused,
                             "cannot listen on " + p.options.host + ":" + std::to_string(p.options.port));
+    }
+    // The library listens with a backlog of 5, too few for a burst of clients connecting at once:
+    // those beyond wait a second for their connection to be tried again. Listening again sets it.
+    if (p.listening >= 0) {
+        ::listen(p.listening, SOMAXCONN);
     }
     p.listener = std::thread([&p] { p.http.listen_after_bind(); });
     for (unsigned k = 0; k < p.options.workers; ++k) {

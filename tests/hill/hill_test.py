@@ -10,7 +10,7 @@ kill     kill -9 of run while a challenge plays and while it commits, then a res
          challenge committed once, the same standings as a run never stopped
 workers  two runs on one database play each challenge once
 schema   an older schema upgraded, a newer one refused; a token kept only as its SHA-256
-usage    usage errors and limits
+usage    usage errors and limits (of serve too)
 """
 import argparse
 import hashlib
@@ -338,6 +338,17 @@ USAGE_CASES = [
     (["run", "DB", "--shards", "2"], 2, "--shards goes with --slurm"),
     (["run", "DB", "--slurm", "--shards", "0"], 2, "--shards: '0' is not a number from 1 to 10000"),
     (["history", "DB", "main", "--slurm"], 2, "option '--slurm' does not go with history"),
+    (["create", "DB", "h", "--challenges-per-hour", "-1"], 2, "--challenges-per-hour: '-1' is not a number"),
+    (["serve", "DB", "--listen", "8080"], 2, "option '--listen' takes ADDRESS:PORT, not '8080'"),
+    (["serve", "DB", "--listen", "127.0.0.1:65536"], 2, "option '--listen' takes ADDRESS:PORT"),
+    (["serve", "DB", "--listen", ":80"], 2, "option '--listen' takes ADDRESS:PORT"),
+    (["serve", "DB", "--listen", "127.0.0.1:8x"], 2, "option '--listen' takes ADDRESS:PORT"),
+    (["serve", "DB", "--workers", "65"], 2, "--workers: '65' is not a number from 0 to 64"),
+    (["serve", "DB", "--queue-limit", "0"], 2, "--queue-limit: '0' is not a number from 1 to 1000000"),
+    (["serve", "DB", "--json"], 2, "option '--json' does not go with serve"),
+    (["run", "DB", "--listen", "127.0.0.1:1"], 2, "option '--listen' does not go with run"),
+    (["serve", "DB", "--listen", "192.0.2.1:1"], 1, "cannot listen on 192.0.2.1:1"),
+    (["serve", "NOTDB"], 1, "file is not a database"),
     (["create", "DB", "main"], 1, "a hill called 'main' exists already"),
     (["player", "DB", "ann"], 1, "a player called 'ann' exists already"),
     (["standings", "DB", "nohill"], 1, "unknown hill 'nohill'"),
