@@ -3,6 +3,8 @@
 
 #include <map>
 
+#include "common/redcode_parameters.h"
+
 #include "hill_web/hill_page_hill.h"
 #include "hill_web/hill_page_layout.h"
 #include "stats/listings.h"
@@ -25,6 +27,11 @@ void put_heading(std::string& out, std::string_view prefix, std::string_view tex
 }
 
 }  // namespace
+
+bool hill_rounds_replayable(const hill_settings& settings)
+{
+    return settings.open && settings.parameters.cycles <= LARGEST_TRACED_CYCLES;
+}
 
 std::string round_url(std::int64_t challenge, std::int64_t opponent, std::uint32_t round)
 {
@@ -92,6 +99,7 @@ std::string format_challenge_page(const hill_challenge_view& d, const hill_setti
 {
     const hill_challenge_row& c = d.row;
     const bool waiting = c.status == "queued" || c.status == "playing";
+    const bool replayable = hill_rounds_replayable(settings);
     std::string out;
     page_open(out, "Challenge " + std::to_string(c.id),
               waiting
@@ -151,7 +159,11 @@ std::string format_challenge_page(const hill_challenge_view& d, const hill_setti
                     out += "<td class=\"lost\">";
                     const std::vector<std::uint32_t>& rounds = lost[r.id];
                     for (std::size_t k = 0; k < rounds.size() && k < HILL_LOST_ROUNDS_SHOWN; ++k) {
-                        page_link(out, round_url(c.id, r.id, rounds[k]), std::to_string(rounds[k]));
+                        if (replayable) {
+                            page_link(out, round_url(c.id, r.id, rounds[k]), std::to_string(rounds[k]));
+                        } else {
+                            out += std::to_string(rounds[k]);
+                        }
                         out += ' ';
                     }
                     if (rounds.size() > HILL_LOST_ROUNDS_SHOWN) {
@@ -162,6 +174,10 @@ std::string format_challenge_page(const hill_challenge_view& d, const hill_setti
                 out += "</tr>\n";
             }
             out += "</table>\n";
+            if (replay != nullptr && !replayable) {
+                out += "<p class=\"note\">Rounds of more than " + std::to_string(LARGEST_TRACED_CYCLES) +
+                       " cycles are not played again as viewer pages.</p>\n";
+            }
             if (settings.open && replay == nullptr) {
                 out += "<p class=\"note\">The lost rounds could not be played again.</p>\n";
             }

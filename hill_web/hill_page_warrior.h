@@ -26,6 +26,10 @@ std::string format_challenge_page(const hill_challenge_view& challenge, const hi
 
 constexpr int HILL_CHALLENGE_REFRESH_SECONDS = 2;
 
+// Whether a lost round of the hill has a viewer page: on an open hill whose rounds can be played
+// again turn by turn (at most LARGEST_TRACED_CYCLES cycles).
+bool hill_rounds_replayable(const hill_settings& settings);
+
 // "/challenges/ID/rounds/OPPONENT/ROUND", the URL of a lost round's viewer page.
 std::string round_url(std::int64_t challenge, std::int64_t opponent, std::uint32_t round);
 

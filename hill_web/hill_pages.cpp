@@ -237,7 +237,8 @@ void show_round(page_routes& routes, const httplib::Request& req, httplib::Respo
     // Only the rounds the challenge page links to: those the challenger lost on an open hill.
     hill_challenge_replay replay;
     bool lost = false;
-    if (found && settings.open && view.row.status == "done" && challenge_replay(routes, *lease, id, replay)) {
+    if (found && hill_rounds_replayable(settings) && view.row.status == "done" &&
+        challenge_replay(routes, *lease, id, replay)) {
         for (const hill_lost_round& l : replay.lost) {
             lost = lost || (l.opponent_id == opponent && l.round == round);
         }

@@ -128,6 +128,27 @@ TEST(HillPages, ChallengePageRefreshesOnlyWhileWaiting)
     }
 }
 
+TEST(HillPages, LostRoundsLinkOnlyWhereTheyCanBePlayedAgain)
+{
+    hill_challenge_view d;
+    d.hill = "h";
+    d.row.id = 4;
+    d.row.status = "done";
+    d.warrior_id = 2;
+    d.results = {{9, "x", "", 1, 2, 3}};
+    const hill_challenge_replay replay{{{9, 4}, {9, 7}}, ""};
+    hill_settings settings = open_hill("h");
+    std::string page = format_challenge_page(d, settings, {}, &replay);
+    EXPECT_NE(page.find("<a href=\"/challenges/4/rounds/9/7\">7</a>"), std::string::npos);
+    settings.parameters.cycles = 500000;  // beyond what a round is played again with
+    page = format_challenge_page(d, settings, {}, &replay);
+    EXPECT_EQ(page.find("/rounds/"), std::string::npos);
+    EXPECT_NE(page.find("<td class=\"lost\">4 7 </td>"), std::string::npos);
+    settings.parameters.cycles = 8000;
+    settings.open = false;
+    EXPECT_FALSE(hill_rounds_replayable(settings));
+}
+
 TEST(HillPages, SubmitFormPostsAndNeverHoldsTheToken)
 {
     const std::string page = format_submit_page(open_hill("h"), "unknown token", "MOV 0, 1\n</textarea><b>");
