@@ -2,6 +2,7 @@
 #include "hill/hill_views.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "hill/hill_tables.h"
 #include "hill/sqlite_statement.h"
@@ -28,6 +29,29 @@ status results_of(sqlite3* db, const char* where, std::int64_t key, std::int64_t
             {query.integer(0), query.text(1), query.text(2), query.integer(3), query.integer(4), query.integer(5)});
     }
     return query.result();
+}
+
+// The profile column: the count elsewhere, then one per offset; false when empty or not that.
+bool read_profile(const std::string& text, warrior_profile& profile)
+{
+    std::vector<std::uint64_t> counts;
+    const char* at = text.data();
+    const char* end = text.data() + text.size();
+    while (at < end) {
+        std::uint64_t count = 0;
+        const std::from_chars_result read = std::from_chars(at, end, count);
+        if (read.ec != std::errc() || (read.ptr != end && *read.ptr != ' ')) {
+            return false;
+        }
+        counts.push_back(count);
+        at = read.ptr == end ? end : read.ptr + 1;
+    }
+    if (counts.size() < 2) {
+        return false;
+    }
+    profile.elsewhere = counts[0];
+    profile.own.assign(counts.begin() + 1, counts.end());
+    return true;
 }
 
 }  // namespace
@@ -67,10 +91,11 @@ status hill_warrior(hill_db& db, const std::string& hill, std::int64_t id, bool&
     if (status st = hill_standings(db, hill, standings); !st.ok()) {
         return st;
     }
-    sqlite_statement query(db.get(),
-                           "SELECT w.id, w.name, w.author, p.name, w.entered, w.on_hill, w.age, w.challenge_id, "
-                           "coalesce(w.left_challenge_id, 0), w.source, w.load_file FROM warriors w JOIN players p ON "
-                           "p.id = w.player_id WHERE w.id = ? AND w.hill_id = ?");
+    sqlite_statement query(
+        db.get(),
+        "SELECT w.id, w.name, w.author, p.name, w.entered, w.on_hill, w.age, w.challenge_id, "
+        "coalesce(w.left_challenge_id, 0), w.source, w.load_file, w.profile FROM warriors w JOIN players p ON "
+        "p.id = w.player_id WHERE w.id = ? AND w.hill_id = ?");
     query.bind(1, id).bind(2, hill_id);
     if (!query.row()) {
         return query.result();
@@ -87,6 +112,7 @@ status hill_warrior(hill_db& db, const std::string& hill, std::int64_t id, bool&
     view.left_with = query.integer(8);
     view.source = query.text(9);
     view.load_file = query.text(10);
+    view.has_profile = read_profile(query.text(11), view.profile);
     std::vector<hill_result_row> all;
     if (status st = results_of(db.get(), "WHERE p.challenger_id = ?2 OR p.opponent_id = ?2", id, id, all); !st.ok()) {
         return st;

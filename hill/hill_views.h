@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/status.h"
+#include "common/warrior_profile.h"
 #include "hill/hill_database.h"
 #include "hill/hill_store.h"
 
@@ -44,6 +45,10 @@ struct hill_warrior_view {
     std::int64_t left_with = 0;     // the challenge it left with, 0 while on the hill
     std::string source;
     std::string load_file;
+    // Where it executed in the challenge it entered with: at each offset of its code, and
+    // elsewhere; none when it entered unopposed or was played where profiles are not kept.
+    bool has_profile = false;
+    warrior_profile profile;
     std::vector<hill_result_row> results;  // against each warrior now on the hill, in rank order
 };
 

@@ -175,6 +175,16 @@ std::string hill_warrior_json(const std::string& hill, const hill_warrior_view& 
     if (with_source) {
         put_member(out, "source", v.source);
         put_member(out, "load_file", v.load_file);
+        if (v.has_profile) {
+            out += ",\"profile\":{\"own\":[";
+            for (std::size_t k = 0; k < v.profile.own.size(); ++k) {
+                out += k == 0 ? "" : ",";
+                json_put_integer(out, v.profile.own[k]);
+            }
+            out += "],\"elsewhere\":";
+            json_put_integer(out, v.profile.elsewhere);
+            out += '}';
+        }
     }
     out += "}\n";
     return out;

@@ -24,8 +24,8 @@ std::string hill_history_json(const std::vector<hill_challenge_row>& rows, const
 // {"hills":[{"name":NAME,"settings":{...},"warriors":N,"queued":N},...]}
 std::string hill_list_json(const std::vector<hill_summary>& hills);
 
-// One warrior: its row, its results against the warriors on the hill, and "source" and
-// "load_file" only when `with_source`.
+// One warrior: its row, its results against the warriors on the hill, and "source",
+// "load_file" and "profile" ({"own":[N,...],"elsewhere":N}, when it has one) only when `with_source`.
 std::string hill_warrior_json(const std::string& hill, const hill_warrior_view& view, bool with_source);
 
 // One challenge: its history row with its hill, times and place; once done, what it did to the

@@ -300,10 +300,11 @@ def schema_test(args, work):
     con = sqlite3.connect(path)
     stored = con.execute("SELECT token_sha256 FROM players").fetchone()[0]
     check(stored == hashlib.sha256(token.encode()).digest(), "the token is stored as its SHA-256")
-    check(con.execute("PRAGMA user_version").fetchone()[0] == 2, "schema version 2")
+    check(con.execute("PRAGMA user_version").fetchone()[0] == 3, "schema version 3")
     check(con.execute("PRAGMA journal_mode").fetchone()[0] == "wal", "WAL")
-    # Back to version 1: the hills had no rate yet.
+    # Back to version 1: the hills had no rate yet, the warriors no profile.
     con.execute("ALTER TABLE hills DROP COLUMN challenges_per_hour")
+    con.execute("ALTER TABLE warriors DROP COLUMN profile")
     con.execute("PRAGMA user_version = 1")
     con.commit()
     con.close()
@@ -311,14 +312,16 @@ def schema_test(args, work):
         check(token.encode() not in f.read(), "the token's text is not in the database")
     hill("standings", "h")
     con = sqlite3.connect(path)
-    check(con.execute("PRAGMA user_version").fetchone()[0] == 2, "version 1 upgraded to 2")
+    check(con.execute("PRAGMA user_version").fetchone()[0] == 3, "version 1 upgraded to 3")
     columns = [row[1] for row in con.execute("PRAGMA table_info(hills)")]
     check("challenges_per_hour" in columns, "the upgrade adds the hill's rate")
-    con.execute("PRAGMA user_version = 3")
+    columns = [row[1] for row in con.execute("PRAGMA table_info(warriors)")]
+    check("profile" in columns, "the upgrade adds the warriors' profiles")
+    con.execute("PRAGMA user_version = 4")
     con.commit()
     con.close()
     p = hill("standings", "h", check_status=1)
-    check(p.stderr == "redtrace-hill: %s: the database's schema is version 3; this program knows versions up to 2\n"
+    check(p.stderr == "redtrace-hill: %s: the database's schema is version 4; this program knows versions up to 3\n"
           % path, "a newer schema refused: %r" % p.stderr)
 
 

@@ -228,6 +228,14 @@ def api_test(args, work):
               "a closed hill's warrior seen with %s: %r" % (what, warrior))
         if shown:
             check(warrior["source"] == sources[1] and warrior["load_file"], "the author's source: %r" % warrior)
+    # The profile of a warrior that entered against another: a count for each of its instructions.
+    status, _, entered = server.get("/api/hills/closed/warriors/%d" % second["warrior"], bob)
+    instructions = [line for line in entered.get("load_file", "").splitlines()
+                    if line and not line.startswith(";") and line.split()[0] not in ("ORG", "PIN", "END")]
+    profile = entered.get("profile", {"own": [], "elsewhere": 0})
+    check(len(profile["own"]) == len(instructions) and sum(profile["own"]) > 0,
+          "its profile over its entry challenge: %r" % entered)
+    check("profile" not in server.get(path, ann)[2], "no profile for a warrior that entered unopposed")
     status, _, opened = server.get("/api/hills/open/warriors/%d" % (done["warrior"] + 2))
     check(status == 200 and opened["source"] == sources[3], "an open hill's source for all: %r" % opened)
     status, _, body = server.get(path, "f" * 64)
@@ -425,20 +433,44 @@ def load_test(args, work):
 def kill_test(args, work):
     db, tokens, sources = load_setup(args, work, "kill.db")
     hills = ["blue", "red"]
-    # Each commit held a while, so that the kill finds challenges still queued, and may find one committing.
+    # Each commit held a while, so that the kill finds challenges queued, and may find one committing.
     env = dict(os.environ, REDTRACE_HILL_TEST_PAUSE_BEFORE_COMMIT="200")
     server = Server(args.hill, db, "--workers", "2", env=env)
-    accepted, _, failures = burst(server, sources, tokens, hills, 200)
-    check(not failures and len(accepted) == 30, "the burst accepted: %r %r" % (accepted, failures[:3]))
-    # Killed with challenges played and others still queued.
-    with sqlite3.connect(db) as c:
-        before = c.execute("SELECT status, count(*) FROM challenges GROUP BY status").fetchall()
+    outcome = {}
+    sender = threading.Thread(target=lambda: outcome.update(
+        zip(("accepted", "latencies", "failures"), burst(server, sources, tokens, hills, 200))))
+    sender.start()
+
+    def counts():
+        with sqlite3.connect(db, timeout=30) as c:
+            return dict(c.execute("SELECT status, count(*) FROM challenges GROUP BY status").fetchall())
+
+    end = time.time() + 300
+    # Killed once some challenges are played and more are queued.
+    while time.time() < end and not (counts().get("done", 0) >= 2 and counts().get("queued", 0) >= 4):
+        time.sleep(0.02)
+    before = counts()
     server.kill()
-    check(dict(before).get("queued", 0) > 0, "killed while challenges wait: %r" % before)
+    sender.join()
+    check(before.get("queued", 0) > 0, "killed during the burst with challenges queued: %r" % before)
+    accepted = outcome["accepted"]
     server = Server(args.hill, db, "--workers", "2")
+    # The submissions the kill cut off are sent again, as a player would.
+    with sqlite3.connect(db) as c:
+        kept = {bytes(row[0]).decode() for row in c.execute("SELECT source FROM challenges")}
+    again = [source for source in sources if source not in kept]
+    print("killed with %r; %d submissions answered 202 before, %d sent again" % (before, len(accepted), len(again)))
+    for k, source in enumerate(again):
+        status, _, body = server.request("POST", "/api/hills/%s/challenges" % hills[k % 2], source, tokens[k % 3])
+        check(status == 202, "sent again after the restart: %r" % body)
     wait_played(server, 600)
     check(server.stop() == 0, "the restarted server stopped with exit 0")
-    played_once(db, accepted, "killed and restarted")
+    with sqlite3.connect(db) as c:
+        ids = {row[0] for row in c.execute("SELECT id FROM challenges")}
+        per_source = c.execute("SELECT count(*) FROM challenges GROUP BY source HAVING count(*) > 1").fetchall()
+    check(set(accepted) <= ids, "every challenge accepted before the kill kept: %r %r" % (sorted(accepted), ids))
+    check(len(ids) == 30 and not per_source, "each of the 30 sources queued once: %d %r" % (len(ids), per_source))
+    played_once(db, sorted(ids), "killed and restarted")
     got = {h: json.loads(hill_cli(args, db, "standings", h, "--json").stdout) for h in hills}
     expected = replayed_standings(args, db, work, hills)
     for h in hills:
