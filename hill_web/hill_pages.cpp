@@ -163,8 +163,14 @@ void show_warrior(page_routes& routes, const std::string& hill, const std::strin
         answer_error(res, 404, "unknown warrior " + std::to_string(id) + " on hill '" + hill + "'");
         return;
     }
+    // The profile the warrior keeps from its entry challenge; a database from before profiles
+    // were kept has the challenge played again instead.
     hill_challenge_replay replay;
-    if (settings.open && !challenge_replay(routes, *lease, view.challenge_id, replay)) {
+    if (settings.open && view.has_profile) {
+        if (!hill_listing_html(settings.parameters, view.source, view.name, &view.profile, replay.listing_html).ok()) {
+            replay.listing_html.clear();
+        }
+    } else if (settings.open && !challenge_replay(routes, *lease, view.challenge_id, replay)) {
         replay.listing_html.clear();
     }
     answer(res, 200, format_warrior_page(settings, view, replay.listing_html));

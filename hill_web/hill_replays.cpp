@@ -24,6 +24,11 @@ std::string stem_of(const std::string& file)
     return dot == std::string::npos || dot == 0 ? stem : stem.substr(0, dot);
 }
 
+std::string name_of(const redcode_warrior& w, const std::string& file)
+{
+    return w.name.empty() ? stem_of(file) : w.name;
+}
+
 status assemble_as_played(const std::string& source, const std::string& file, const battle_parameters& p,
                           redcode_warrior& warrior)
 {
@@ -45,13 +50,13 @@ battle_parameters seeded(const hill_challenge_play& play)
     return p;
 }
 
-std::string listing_of(const redcode_warrior& w, const std::string& file, const warrior_profile* profile,
+std::string listing_of(const redcode_warrior& w, const std::string& name, const warrior_profile* profile,
                        std::int64_t core_size)
 {
     run_record record;
     run_warrior& r = record.warriors.emplace_back();
-    r.file = file;
-    r.name = w.name.empty() ? stem_of(file) : w.name;
+    r.file = name;
+    r.name = name;
     r.has_author = !w.author.empty();
     r.author = w.author;
     r.has_listing = true;
@@ -89,7 +94,7 @@ status hill_replay_challenge(const hill_challenge_play& play, hill_challenge_rep
         return st;
     }
     if (play.opponents.empty()) {
-        replay.listing_html = listing_of(warriors[0], play.file_name, nullptr, p.core_size);
+        replay.listing_html = listing_of(warriors[0], name_of(warriors[0], play.file_name), nullptr, p.core_size);
         return status_ok();  // the first warrior of a hill entered unopposed
     }
     tournament_options options;
@@ -110,8 +115,8 @@ status hill_replay_challenge(const hill_challenge_play& play, hill_challenge_rep
     if (!st.ok()) {
         return st;
     }
-    replay.listing_html =
-        listing_of(warriors[0], play.file_name, result.profiles.empty() ? nullptr : &result.profiles[0], p.core_size);
+    replay.listing_html = listing_of(warriors[0], name_of(warriors[0], play.file_name),
+                                     result.profiles.empty() ? nullptr : &result.profiles[0], p.core_size);
     return status_ok();
 }
 
@@ -145,11 +150,22 @@ status hill_round_page(const hill_challenge_play& play, std::int64_t opponent_id
         return st;
     }
     replay_labels labels;
-    labels.warriors[0] = {0, a.name.empty() ? stem_of(play.file_name) : a.name, a.author, play.file_name};
+    labels.warriors[0] = {0, name_of(a, play.file_name), a.author, play.file_name};
     labels.warriors[1] = {static_cast<std::uint32_t>(k + 1), play.opponents[k].name, b.author,
                           play.opponents[k].file_name};
     page = format_replay_page(recording, labels, 0);
     return status_ok();
+}
+
+status hill_listing_html(const battle_parameters& p, const std::string& source, const std::string& name,
+                         const warrior_profile* profile, std::string& html)
+{
+    redcode_warrior warrior;
+    status st = assemble_as_played(source, name, p, warrior);
+    if (st.ok()) {
+        html = listing_of(warrior, name, profile, p.core_size);
+    }
+    return st;
 }
 
 std::string format_lost_rounds(const std::vector<hill_lost_round>& lost)

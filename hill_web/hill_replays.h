@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "common/battle_parameters.h"
 #include "common/status.h"
+#include "common/warrior_profile.h"
 #include "hill/hill_details.h"
 
 namespace redtrace {
@@ -35,6 +37,12 @@ status hill_replay_challenge(const hill_challenge_play& play, hill_challenge_rep
 // round can be replayed with).
 status hill_round_page(const hill_challenge_play& play, std::int64_t opponent_id, std::uint32_t round,
                        std::string& page);
+
+// The annotated listing (write_listings_html's markup) of a warrior named `name` from its source,
+// assembled with the hill's parameters, with where it executed when `profile` is given. Fails
+// (bad_warrior) when the source no longer assembles.
+status hill_listing_html(const battle_parameters& p, const std::string& source, const std::string& name,
+                         const warrior_profile* profile, std::string& html);
 
 // The lost rounds as text, one "OPPONENT ROUND" line each, and back; false for text that is
 // not of that form.

@@ -234,6 +234,13 @@ TEST_F(HillStorePages, LostRoundsAreThoseTheStoreCountsAndEachReplays)
         lost_total += lost;
     }
     EXPECT_NE(replay.listing_html.find("&lt;b&gt;loser&lt;/b&gt;"), std::string::npos);
+    // The profile the store kept from the challenge gives the same listing as playing it again.
+    hill_warrior_view kept;
+    ASSERT_TRUE(hill_warrior(db, "h", d.warrior_id, found, kept).ok());
+    ASSERT_TRUE(kept.has_profile);
+    std::string listing;
+    ASSERT_TRUE(hill_listing_html(how.settings.parameters, kept.source, kept.name, &kept.profile, listing).ok());
+    EXPECT_EQ(listing, replay.listing_html);
     EXPECT_NE(replay.listing_html.find("ADD.AB"), std::string::npos);
     EXPECT_EQ(lost_total, 2 * 20);
 
