@@ -68,7 +68,8 @@ bool borrow(const hill_web_context& context, hill_db_lease& lease, httplib::Resp
 }
 
 // The challenge played again (lost rounds and listing), kept after the first time; false when it
-// cannot be made (a warrior no longer assembles, the folder cannot be written).
+// cannot be made (a warrior no longer assembles). Keeping is best effort: a folder that cannot be
+// written costs the playing again on the next request, not the page.
 bool challenge_replay(page_routes& routes, hill_db& db, std::int64_t id, hill_challenge_replay& replay)
 {
     const std::string lost_name = "challenge-" + std::to_string(id) + ".lost";
@@ -84,8 +85,10 @@ bool challenge_replay(page_routes& routes, hill_db& db, std::int64_t id, hill_ch
         return false;
     }
     // The listing first: the lost rounds' file is what says both are there.
-    return routes.cache.keep(listing_name, replay.listing_html).ok() &&
-           routes.cache.keep(lost_name, format_lost_rounds(replay.lost)).ok();
+    if (routes.cache.keep(listing_name, replay.listing_html).ok()) {
+        static_cast<void>(routes.cache.keep(lost_name, format_lost_rounds(replay.lost)));
+    }
+    return true;
 }
 
 void show_hills(page_routes& routes, httplib::Response& res)
@@ -269,10 +272,7 @@ void show_round(page_routes& routes, const httplib::Request& req, httplib::Respo
             answer_error(res, st.code == error_code::hill_refused ? 404 : 500, st.message);
             return;
         }
-        if (status kept = routes.cache.keep(name, page); !kept.ok()) {
-            answer_error(res, 500, kept.message);
-            return;
-        }
+        static_cast<void>(routes.cache.keep(name, page));  // best effort, as above
     }
     res.status = 200;
     res.set_header("Cache-Control", "no-store");
