@@ -2,7 +2,9 @@
 // and the lost rounds of a challenge played again.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "hill/hill_queue.h"
 #include "hill/hill_store.h"
 #include "hill/hill_views.h"
+#include "hill_web/hill_page_cache.h"
 #include "hill_web/hill_page_hill.h"
 #include "hill_web/hill_page_layout.h"
 #include "hill_web/hill_page_warrior.h"
@@ -303,6 +306,37 @@ TEST_F(HillStorePages, BoardLeaversAndErrors)
     hill_challenge_play how;
     EXPECT_EQ(hill_challenge_warriors(db, queued, how).code, error_code::hill_refused);
     EXPECT_EQ(hill_challenge_warriors(db, 999, how).code, error_code::hill_refused);
+}
+
+TEST_F(HillStorePages, KeptPagesAreWholeFilesUnderPlainNames)
+{
+    const std::string pages = hill_page_cache_folder(folder + "/hill.db");
+    EXPECT_EQ(pages, folder + "/hill.db.pages");
+    hill_page_cache cache(pages);
+    std::string bytes;
+    EXPECT_FALSE(cache.find("challenge-1.lost", bytes));  // nothing kept yet, no folder
+    ASSERT_TRUE(cache.keep("challenge-1.lost", "3 4\n").ok());
+    ASSERT_TRUE(cache.find("challenge-1.lost", bytes));
+    EXPECT_EQ(bytes, "3 4\n");
+    ASSERT_TRUE(cache.keep("challenge-1.lost", "").ok());  // replaced whole
+    ASSERT_TRUE(cache.find("challenge-1.lost", bytes));
+    EXPECT_EQ(bytes, "");
+    for (const std::string bad : {"", "../hill.db", ".tmp-1", "a/b", "a b"}) {
+        EXPECT_FALSE(cache.keep(bad, "x").ok()) << bad;
+        EXPECT_FALSE(cache.find(bad, bytes)) << bad;
+    }
+    // A link or a folder under a page's name is no page.
+    ASSERT_EQ(symlink((folder + "/hill.db").c_str(), (pages + "/linked.html").c_str()), 0);
+    EXPECT_FALSE(cache.find("linked.html", bytes));
+    std::filesystem::create_directory(pages + "/folder.html");
+    EXPECT_FALSE(cache.find("folder.html", bytes));
+    // Only the kept pages are left: no temporary file.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(pages)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"challenge-1.lost", "folder.html", "linked.html"}));
 }
 
 }  // namespace
