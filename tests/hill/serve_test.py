@@ -400,18 +400,22 @@ def load_test(args, work):
     db, tokens, sources = load_setup(args, work, "load.db")
     hills = ["blue", "red"]
     server = Server(args.hill, db, "--workers", "2")
-    # Idle: reads alone, as many at once as in the burst.
+    def one_read():
+        start = time.perf_counter()
+        status, _, _ = server.get("/api/hills/red")
+        return (time.perf_counter() - start) * 1000 if status == 200 else None
+
+    # Idle: reads one after another, then as many at once as in the burst.
+    alone_idle = [one_read() for _ in range(100)]
     _, idle, failures = burst(server, [], tokens, hills, 200)
     check(not failures and len(idle) == 200, "idle reads answered: %r" % failures[:3])
     accepted, busy, failures = burst(server, sources, tokens, hills, 200)
     check(not failures, "the burst answered: %r" % failures[:5])
     check(len(accepted) == 30 and len(set(accepted)) == 30, "30 submissions accepted: %r" % accepted)
-    # More reads while the queue is played.
+    # Reads one after another while the queue is played.
+    alone_busy = []
     while pending(server) > 0:
-        start = time.perf_counter()
-        status, _, _ = server.get("/api/hills/red")
-        if status == 200:
-            busy.append((time.perf_counter() - start) * 1000)
+        alone_busy.append(one_read())
     wait_played(server, 600)
     with sqlite3.connect(db) as c:
         claims = c.execute("SELECT count(*) FROM challenges WHERE claims != 1").fetchone()[0]
@@ -423,11 +427,14 @@ def load_test(args, work):
     for h in hills:
         check(without_ids(got[h]) == without_ids(expected[h]),
               "hill %s: the standings of redtrace-hill run:\n%r\n%r" % (h, got[h], expected[h]))
-    p50_idle, p99_idle = percentile(idle, 50), percentile(idle, 99)
-    p50_busy, p99_busy = percentile(busy, 50), percentile(busy, 99)
-    print("read latency idle: p50 %.1f ms, p99 %.1f ms (%d reads)" % (p50_idle, p99_idle, len(idle)))
-    print("read latency while playing: p50 %.1f ms, p99 %.1f ms (%d reads)" % (p50_busy, p99_busy, len(busy)))
-    print("while playing / idle: p50 x%.2f, p99 x%.2f" % (p50_busy / max(p50_idle, 1e-3), p99_busy / max(p99_idle, 1e-3)))
+    for what, quiet, playing in (("one client", alone_idle, alone_busy), ("48 clients at once", idle, busy)):
+        quiet = [ms for ms in quiet if ms is not None]
+        playing = [ms for ms in playing if ms is not None]
+        p50_idle, p99_idle = percentile(quiet, 50), percentile(quiet, 99)
+        p50_busy, p99_busy = percentile(playing, 50), percentile(playing, 99)
+        print("reads, %s: idle p50 %.1f ms, p99 %.1f ms (%d); while playing p50 %.1f ms, p99 %.1f ms (%d); "
+              "ratio p50 x%.2f, p99 x%.2f" % (what, p50_idle, p99_idle, len(quiet), p50_busy, p99_busy, len(playing),
+                                             p50_busy / max(p50_idle, 1e-3), p99_busy / max(p99_idle, 1e-3)))
 
 
 def kill_test(args, work):
