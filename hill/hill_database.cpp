@@ -95,6 +95,11 @@ CREATE TABLE leavers (
     R"(
 ALTER TABLE hills ADD COLUMN challenges_per_hour INTEGER NOT NULL DEFAULT 0;
 )",
+    // 2 -> 3: where a warrior executed in the challenge it entered with, as decimal counts apart by
+    // spaces, those elsewhere first, then those at each offset of its code ('' when unknown).
+    R"(
+ALTER TABLE warriors ADD COLUMN profile TEXT NOT NULL DEFAULT '';
+)",
 };
 
 status refused(const std::string& path, const std::string& why)

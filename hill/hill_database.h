@@ -11,7 +11,7 @@ struct sqlite3;
 namespace redtrace {
 
 // The schema version this code reads and writes (SQLite's user_version).
-constexpr int HILL_SCHEMA_VERSION = 2;
+constexpr int HILL_SCHEMA_VERSION = 3;
 
 struct sqlite_closer {
     void operator()(sqlite3* db) const;

@@ -116,13 +116,25 @@ status record_ids(sqlite3* db, const char* sql, std::int64_t challenge_id, const
     return status_ok();
 }
 
+std::string profile_text(const warrior_profile& profile)
+{
+    if (profile.own.empty()) {
+        return {};
+    }
+    std::string text = std::to_string(profile.elsewhere);
+    for (std::uint64_t count : profile.own) {
+        text += ' ' + std::to_string(count);
+    }
+    return text;
+}
+
 status commit_entry(sqlite3* db, const claimed_challenge& c, const played_challenge& played, std::int64_t& entered)
 {
     sqlite_statement warrior(db,
-                             "INSERT INTO warriors (hill_id, challenge_id, player_id, name, author, source, load_file) "
-                             "VALUES (?, ?, ?, ?, ?, ?, ?)");
+                             "INSERT INTO warriors (hill_id, challenge_id, player_id, name, author, source, load_file, "
+                             "profile) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
     warrior.bind(1, c.hill_id).bind(2, c.id).bind(3, c.player_id).bind(4, played.name).bind(5, played.author);
-    warrior.bind_blob(6, c.source).bind(7, played.load_file);
+    warrior.bind_blob(6, c.source).bind(7, played.load_file).bind(8, profile_text(played.profile));
     status st = warrior.run();
     if (!st.ok()) {
         return st;
@@ -347,6 +359,7 @@ status hill_play(const claimed_challenge& c, unsigned threads, played_challenge&
     tournament_options options;
     options.threads = threads == 0 ? 1 : threads;
     options.challengers = 1;
+    options.profile = true;
     tournament_result result;
     st = run_tournament(warriors, seeded, options, {}, {}, result);
     if (!st.ok()) {
@@ -357,6 +370,9 @@ status hill_play(const claimed_challenge& c, unsigned threads, played_challenge&
         played.pairings.push_back({0, played.opponents[r.b - 1], r.wins_a, r.wins_b, r.ties});
     }
     played.executed = result.executed;
+    if (!result.profiles.empty()) {
+        played.profile = result.profiles[0];
+    }
     return status_ok();
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/status.h"
+#include "common/warrior_profile.h"
 #include "hill/hill_database.h"
 #include "hill/hill_rules.h"
 #include "hill/hill_store.h"
@@ -67,6 +68,7 @@ struct played_challenge {
     std::vector<std::int64_t> opponents;  // ids in play order
     std::vector<hill_pairing> pairings;   // challenger (first, id 0 until committed) against each
     std::uint64_t executed = 0;
+    warrior_profile profile;  // where the challenger executed, over its pairings; empty when unopposed
 };
 
 // The part of playing that needs no battle: the challenger assembled with the hill's parameters

@@ -266,10 +266,33 @@ status hill_standings(hill_db& db, const std::string& hill, std::vector<hill_sta
     if (!st.ok()) {
         return st;
     }
+    // Rounds won, lost and tied by each member against the others on the hill.
+    struct tally {
+        std::int64_t wins = 0, losses = 0, ties = 0;
+    };
+    std::map<std::int64_t, tally> tallies;
+    for (const hill_pairing& p : pairings) {
+        if (about.count(p.first) != 0 && about.count(p.second) != 0) {
+            tally& first = tallies[p.first];
+            tally& second = tallies[p.second];
+            first.wins += p.wins_first;
+            first.losses += p.wins_second;
+            first.ties += p.ties;
+            second.wins += p.wins_second;
+            second.losses += p.wins_first;
+            second.ties += p.ties;
+        }
+    }
+    const auto per_cent = [](std::int64_t part, const tally& t) {
+        const std::int64_t all = t.wins + t.losses + t.ties;
+        return all == 0 ? 0.0 : static_cast<double>(part) * 100.0 / static_cast<double>(all);
+    };
     std::int64_t rank = 0;
     for (const hill_standing& s : hill_rank(members, pairings, settings.parameters.rounds)) {
         const described& d = about[s.member.id];
-        rows.push_back({++rank, s.member.id, d.name, d.author, d.player, s.score, s.member.age});
+        const tally& t = tallies[s.member.id];
+        rows.push_back({++rank, s.member.id, d.name, d.author, d.player, s.score, s.member.age, per_cent(t.wins, t),
+                        per_cent(t.losses, t), per_cent(t.ties, t)});
     }
     return status_ok();
 }

@@ -53,6 +53,10 @@ struct hill_standing_row {
     std::string player;
     double score = 0.0;
     std::int64_t age = 0;
+    // Per cent of its rounds against the others on the hill won, lost and tied.
+    double wins = 0.0;
+    double losses = 0.0;
+    double ties = 0.0;
 };
 
 // The warriors on the hill, ranked.

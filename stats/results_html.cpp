@@ -330,4 +330,9 @@ void write_results_html(text_out& out, const run_record& record)
     put_matrix(out, record, results);
 }
 
+void write_score_matrix_html(text_out& out, const run_record& record)
+{
+    put_matrix(out, record, make_run_results(record));
+}
+
 }  // namespace redtrace

@@ -19,6 +19,9 @@ namespace redtrace {
 // challengers only, and the matrix has the challengers by rank as rows and the opponents as columns.
 void write_results_html(text_out& out, const run_record& record);
 
+// The <svg id="score-matrix"> of write_results_html alone, in its <figure>.
+void write_score_matrix_html(text_out& out, const run_record& record);
+
 // The CSS rules the results need beside the page's own.
 extern const std::string_view RESULTS_STYLE;
 

@@ -1,24 +1,11 @@
-// Standings and history as aligned text and as JSON through the common writer.
+// Standings and history as aligned text.
 #include "programs/redtrace_hill/hill_text.h"
 
-#include <charconv>
 #include <cstdio>
-
-#include "common/json_writer.h"
 
 namespace redtrace {
 
 namespace {
-
-void put_names(std::string& out, const std::vector<std::string>& names)
-{
-    out += '[';
-    for (std::size_t k = 0; k < names.size(); ++k) {
-        out += k == 0 ? "" : ",";
-        json_put_string(out, names[k]);
-    }
-    out += ']';
-}
 
 std::string joined(const std::vector<std::string>& names)
 {
@@ -31,13 +18,6 @@ std::string joined(const std::vector<std::string>& names)
 
 }  // namespace
 
-std::string format_score(double score)
-{
-    char digits[64];
-    const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, score);
-    return std::string(digits, written.ptr);
-}
-
 std::string format_standings_text(const std::string& hill, const std::vector<hill_standing_row>& rows)
 {
     std::string out =
@@ -49,31 +29,6 @@ std::string format_standings_text(const std::string& hill, const std::vector<hil
                       static_cast<long long>(r.id), r.score, static_cast<long long>(r.age));
         out += line + r.name + (r.author.empty() ? "" : " by " + r.author) + " (" + r.player + ")\n";
     }
-    return out;
-}
-
-std::string format_standings_json(const std::string& hill, const std::vector<hill_standing_row>& rows)
-{
-    std::string out = "{\"hill\":";
-    json_put_string(out, hill);
-    out += ",\"warriors\":[";
-    for (std::size_t k = 0; k < rows.size(); ++k) {
-        const hill_standing_row& r = rows[k];
-        out += k == 0 ? "{\"rank\":" : ",{\"rank\":";
-        json_put_integer(out, r.rank);
-        out += ",\"id\":";
-        json_put_integer(out, r.id);
-        out += ",\"name\":";
-        json_put_string(out, r.name);
-        out += ",\"author\":";
-        json_put_string(out, r.author);
-        out += ",\"player\":";
-        json_put_string(out, r.player);
-        out += ",\"score\":" + format_score(r.score) + ",\"age\":";
-        json_put_integer(out, r.age);
-        out += '}';
-    }
-    out += "]}\n";
     return out;
 }
 
@@ -98,33 +53,6 @@ std::string format_history_text(const std::vector<hill_challenge_row>& rows)
             }
         }
     }
-    return out;
-}
-
-std::string format_history_json(const std::vector<hill_challenge_row>& rows)
-{
-    std::string out = "{\"challenges\":[";
-    for (std::size_t k = 0; k < rows.size(); ++k) {
-        const hill_challenge_row& r = rows[k];
-        out += k == 0 ? "{\"id\":" : ",{\"id\":";
-        json_put_integer(out, r.id);
-        out += ",\"name\":";
-        json_put_string(out, r.name);
-        out += ",\"player\":";
-        json_put_string(out, r.player);
-        out += ",\"status\":";
-        json_put_string(out, r.status);
-        out += ",\"seed\":";
-        json_put_integer(out, r.seed);
-        out += ",\"opponents\":";
-        put_names(out, r.opponents);
-        out += ",\"left\":";
-        put_names(out, r.left);
-        out += ",\"messages\":";
-        json_put_string(out, r.messages);
-        out += '}';
-    }
-    out += "]}\n";
     return out;
 }
 

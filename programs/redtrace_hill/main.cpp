@@ -1,5 +1,8 @@
 // redtrace-hill: hills of Redcode warriors kept in an SQLite database.
+#include <pthread.h>
+
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +13,8 @@
 #include "common/output.h"
 #include "hill/hill_queue.h"
 #include "hill/hill_store.h"
+#include "hill_web/hill_json.h"
+#include "hill_web/hill_server.h"
 #include "programs/redtrace_hill/hill_text.h"
 #include "programs/redtrace_hill/options.h"
 #include "programs/redtrace_hill/slurm_play.h"
@@ -159,6 +164,46 @@ int submit(hill_db& db, const hill_command& command)
     }
 }
 
+// Serves until SIGTERM or SIGINT: the signals are taken by this thread alone, so no other thread
+// is interrupted, and stopping waits for the requests and challenges under way.
+int serve(const hill_command& command)
+{
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGTERM);
+    sigaddset(&stop_signals, SIGINT);
+    // Blocked before any thread starts, so every thread inherits the mask.
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+    // A client that goes away while being answered must not end the server.
+    std::signal(SIGPIPE, SIG_IGN);
+    hill_server_options options;
+    options.database = command.words[0];
+    options.host = command.listen_host;
+    options.port = command.listen_port;
+    options.workers = command.workers;
+    options.queue_limit = command.queue_limit;
+    options.log = [](const std::string& line) {
+        std::fprintf(stderr, "%s: %s\n", PROGRAM, line.c_str());
+        std::fflush(stderr);
+    };
+    options.before_commit = pause_before_commit;
+    hill_server server(options);
+    if (status st = server.start(); !st.ok()) {
+        return report_failure(PROGRAM, st);
+    }
+    const bool bracketed = command.listen_host.find(':') != std::string::npos;
+    std::fprintf(stderr, "%s: listening on http://%s%s%s:%d\n", PROGRAM, bracketed ? "[" : "",
+                 command.listen_host.c_str(), bracketed ? "]" : "", server.port());
+    std::fflush(stderr);
+    int taken = 0;
+    sigwait(&stop_signals, &taken);
+    std::fprintf(stderr, "%s: stopping\n", PROGRAM);
+    std::fflush(stderr);
+    server.stop();
+    std::fprintf(stderr, "%s: stopped\n", PROGRAM);
+    return 0;
+}
+
 int act(hill_db& db, const hill_command& command)
 {
     const std::string& action = command.action;
@@ -169,6 +214,7 @@ int act(hill_db& db, const hill_command& command)
         settings.parameters = command.parameters;
         settings.size = command.size;
         settings.open = command.open;
+        settings.challenges_per_hour = command.challenges_per_hour;
         if (status st = hill_create(db, settings); !st.ok()) {
             return report_failure(PROGRAM, st);
         }
@@ -189,14 +235,14 @@ int act(hill_db& db, const hill_command& command)
         if (status st = hill_standings(db, command.words[1], rows); !st.ok()) {
             return report_failure(PROGRAM, st);
         }
-        text = command.json ? format_standings_json(command.words[1], rows)
-                            : format_standings_text(command.words[1], rows);
+        text =
+            command.json ? hill_standings_json(command.words[1], rows) : format_standings_text(command.words[1], rows);
     } else if (action == "history") {
         std::vector<hill_challenge_row> rows;
         if (status st = hill_history(db, command.words[1], rows); !st.ok()) {
             return report_failure(PROGRAM, st);
         }
-        text = command.json ? format_history_json(rows) : format_history_text(rows);
+        text = command.json ? hill_history_json(rows) : format_history_text(rows);
     } else if (action == "backup") {
         if (status st = hill_backup(db, command.words[1]); !st.ok()) {
             return report_failure(PROGRAM, st);
@@ -213,6 +259,9 @@ int main(int argc, char** argv)
     hill_command command;
     if (const command_start start = parse_hill_command(argc, argv, command); !start.run()) {
         return start.exit_status;
+    }
+    if (command.action == "serve") {
+        return serve(command);
     }
     hill_db db;
     if (status opened = hill_open(command.words[0], db); !opened.ok()) {

@@ -24,7 +24,10 @@ const command_text REDTRACE_HILL_TEXT = {
         "  run DB --slurm [--shards M]    the same, each challenge's pairings as a Slurm job array\n"
         "  standings DB HILL [--json]     the warriors on the hill, ranked\n"
         "  history DB HILL [--json]       the hill's challenges in the order played\n"
-        "  backup DB FILE                 copy the database while it is in use\n",
+        "  backup DB FILE                 copy the database while it is in use\n"
+        "  serve DB [--listen ADDRESS:PORT] [--workers N] [--queue-limit Q]\n"
+        "                                 serve the hills over HTTP (pages and a JSON API) and\n"
+        "                                 play their queued challenges; SIGTERM or SIGINT stops it\n",
     .footer =
         "Presets (core size / cycles / max processes / max length / min distance):\n"
         "  standard  8000 / 80000 / 8000 / 100 / 100 (the defaults)\n"
@@ -35,7 +38,8 @@ const command_text REDTRACE_HILL_TEXT = {
     .exit_status =
         "0 when the action was done (submit --wait: the challenge was played), 1 when it failed (an\n"
         "unknown hill or player, a name taken, a source above 64 KiB, a database that cannot be\n"
-        "used, a challenge that failed with --wait), 2 after a usage error.\n",
+        "used, a challenge that failed with --wait, an address that cannot be listened on), 2 after\n"
+        "a usage error. serve exits 0 once stopped by SIGTERM or SIGINT.\n",
     .help_column = 23,
 };
 
@@ -52,6 +56,34 @@ std::string set_rounds(command& record, const option_value& value)
     return {};
 }
 
+// ADDRESS:PORT, the port 0 .. 65535 (0: one the system chooses); an IPv6 address in brackets.
+std::string set_listen(command& record, const option_value& value)
+{
+    const std::string& text = value.text;
+    const std::size_t colon = text.rfind(':');
+    const std::string bad = "option '--listen' takes ADDRESS:PORT, not '" + text + "'";
+    if (colon == std::string::npos || colon == 0 || colon + 1 == text.size() || colon + 6 < text.size()) {
+        return bad;
+    }
+    std::string host = text.substr(0, colon);
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+        host = host.substr(1, host.size() - 2);
+    }
+    int port = 0;
+    for (std::size_t k = colon + 1; k < text.size(); ++k) {
+        if (text[k] < '0' || text[k] > '9') {
+            return bad;
+        }
+        port = port * 10 + (text[k] - '0');
+    }
+    if (host.empty() || port > 65535) {
+        return bad;
+    }
+    record.listen_host = host;
+    record.listen_port = port;
+    return {};
+}
+
 std::string set_player(command& record, const option_value& value)
 {
     record.player = value.text;
@@ -65,6 +97,9 @@ constexpr option_row<command> TABLE[] = {
      store_number<&command::size>},
     {{"--open", 0, value_kind::none, "", 0, 0, "create: sources visible to all (else only to their author)"},
      store_true<&command::open>},
+    {{"--challenges-per-hour", 0, value_kind::number, "C", 0, 1000000,
+      "create: challenges a player may send the hill an hour (0, no limit)"},
+     store_number<&command::challenges_per_hour>},
     shared::core_size,
     shared::cycles,
     shared::max_processes,
@@ -81,6 +116,12 @@ constexpr option_row<command> TABLE[] = {
      store_number<&command::shards>},
     {{"--threads", 0, value_kind::number, "N", 1, 1024, "run, submit --wait: pairings played at once (all cores)"},
      store_number<&command::threads>},
+    {{"--listen", 0, value_kind::text, "ADDRESS:PORT", 0, 0, "serve: where to listen (127.0.0.1:8080)"}, set_listen},
+    {{"--workers", 0, value_kind::number, "N", 0, 64, "serve: threads playing queued challenges (1)"},
+     store_number<&command::workers>},
+    {{"--queue-limit", 0, value_kind::number, "Q", 1, 1000000,
+      "serve: challenges queued at most; a submission beyond is refused (1000)"},
+     store_number<&command::queue_limit>},
     {{"--json", 0, value_kind::none, "", 0, 0, "standings, history: print one JSON object"},
      store_true<&command::json>},
     {{"--help", 'h', value_kind::none, "", 0, 0, "print this help"}, store_true<&command::help>},
@@ -101,13 +142,14 @@ const std::vector<action_rule>& action_rules()
          2,
          "DB HILL",
          {"--preset", "--rounds", "--size", "--open", "--core-size", "--cycles", "--max-processes", "--max-length",
-          "--min-distance", "--pspace-size"}},
+          "--min-distance", "--pspace-size", "--challenges-per-hour"}},
         {"player", 2, "DB NAME", {}},
         {"submit", 3, "DB HILL WARRIOR", {"--player", "--wait", "--threads"}},
         {"run", 1, "DB", {"--once", "--threads", "--slurm", "--shards"}},
         {"standings", 2, "DB HILL", {"--json"}},
         {"history", 2, "DB HILL", {"--json"}},
         {"backup", 2, "DB FILE", {}},
+        {"serve", 1, "DB", {"--listen", "--workers", "--queue-limit"}},
     };
     return rules;
 }
@@ -139,7 +181,7 @@ command_start parse_hill_command(int argc, char** argv, hill_command& record)
         return first;
     }
     if (operands.words.empty()) {
-        return usage_error("an action is needed: create, player, submit, run, standings, history or backup");
+        return usage_error("an action is needed: create, player, submit, run, serve, standings, history or backup");
     }
     record.action = operands.words.front();
     const auto& rules = action_rules();
@@ -147,7 +189,7 @@ command_start parse_hill_command(int argc, char** argv, hill_command& record)
         std::find_if(rules.begin(), rules.end(), [&](const action_rule& r) { return r.name == record.action; });
     if (rule == rules.end()) {
         return usage_error("unknown action '" + record.action +
-                           "': the actions are create, player, submit, run, standings, history and backup");
+                           "': the actions are create, player, submit, run, serve, standings, history and backup");
     }
     for (const matched_option& option : matched) {
         const std::string_view name = docs[option.row].name;

@@ -15,7 +15,7 @@ namespace redtrace {
 extern const command_text REDTRACE_HILL_TEXT;
 
 struct hill_command : battle_setup {
-    std::string action;              // create, player, submit, run, standings, history or backup
+    std::string action;              // create, player, submit, run, serve, standings, history or backup
     std::vector<std::string> words;  // the operands after the action: DB first
     std::int64_t size = HILL_DEFAULT_SIZE;
     bool open = false;
@@ -26,6 +26,11 @@ struct hill_command : battle_setup {
     std::uint64_t shards = 1;  // with --slurm: the array's tasks
     bool json = false;
     unsigned threads = 1;
+    std::int64_t challenges_per_hour = 0;   // create: per player, 0 for no limit
+    std::string listen_host = "127.0.0.1";  // serve: the address of --listen
+    int listen_port = 8080;                 // serve: the port of --listen, 0 for one the system chooses
+    unsigned workers = 1;                   // serve
+    std::int64_t queue_limit = 1000;        // serve
     bool help = false;
     bool version = false;
 };

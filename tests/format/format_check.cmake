@@ -4,7 +4,7 @@ cmake_minimum_required(VERSION 3.20)
 if(NOT CLANG_FORMAT)
   message(FATAL_ERROR "clang-format not found: install Debian's clang-format (scripts/install-deps test)")
 endif()
-# Every folder of the project's own, leaving out build trees and hidden folders.
+# Every folder of the project's own, leaving out build trees, hidden folders and npm's packages.
 file(GLOB entries RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*)
 set(sources)
 foreach(entry IN LISTS entries)
@@ -13,6 +13,8 @@ foreach(entry IN LISTS entries)
     list(APPEND sources ${found})
   endif()
 endforeach()
+# Packages npm installs for the tests (ESLint, puppeteer-core) are not the project's.
+list(FILTER sources EXCLUDE REGEX "/node_modules/")
 list(LENGTH sources count)
 if(count EQUAL 0)
   message(FATAL_ERROR "no C or C++ files under ${SOURCE_DIR}")

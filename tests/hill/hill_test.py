@@ -10,7 +10,7 @@ kill     kill -9 of run while a challenge plays and while it commits, then a res
          challenge committed once, the same standings as a run never stopped
 workers  two runs on one database play each challenge once
 schema   an older schema upgraded, a newer one refused; a token kept only as its SHA-256
-usage    usage errors and limits
+usage    usage errors and limits (of serve too)
 """
 import argparse
 import hashlib
@@ -300,10 +300,11 @@ def schema_test(args, work):
     con = sqlite3.connect(path)
     stored = con.execute("SELECT token_sha256 FROM players").fetchone()[0]
     check(stored == hashlib.sha256(token.encode()).digest(), "the token is stored as its SHA-256")
-    check(con.execute("PRAGMA user_version").fetchone()[0] == 2, "schema version 2")
+    check(con.execute("PRAGMA user_version").fetchone()[0] == 3, "schema version 3")
     check(con.execute("PRAGMA journal_mode").fetchone()[0] == "wal", "WAL")
-    # Back to version 1: the hills had no rate yet.
+    # Back to version 1: the hills had no rate yet, the warriors no profile.
     con.execute("ALTER TABLE hills DROP COLUMN challenges_per_hour")
+    con.execute("ALTER TABLE warriors DROP COLUMN profile")
     con.execute("PRAGMA user_version = 1")
     con.commit()
     con.close()
@@ -311,14 +312,16 @@ def schema_test(args, work):
         check(token.encode() not in f.read(), "the token's text is not in the database")
     hill("standings", "h")
     con = sqlite3.connect(path)
-    check(con.execute("PRAGMA user_version").fetchone()[0] == 2, "version 1 upgraded to 2")
+    check(con.execute("PRAGMA user_version").fetchone()[0] == 3, "version 1 upgraded to 3")
     columns = [row[1] for row in con.execute("PRAGMA table_info(hills)")]
     check("challenges_per_hour" in columns, "the upgrade adds the hill's rate")
-    con.execute("PRAGMA user_version = 3")
+    columns = [row[1] for row in con.execute("PRAGMA table_info(warriors)")]
+    check("profile" in columns, "the upgrade adds the warriors' profiles")
+    con.execute("PRAGMA user_version = 4")
     con.commit()
     con.close()
     p = hill("standings", "h", check_status=1)
-    check(p.stderr == "redtrace-hill: %s: the database's schema is version 3; this program knows versions up to 2\n"
+    check(p.stderr == "redtrace-hill: %s: the database's schema is version 4; this program knows versions up to 3\n"
           % path, "a newer schema refused: %r" % p.stderr)
 
 
@@ -338,6 +341,17 @@ USAGE_CASES = [
     (["run", "DB", "--shards", "2"], 2, "--shards goes with --slurm"),
     (["run", "DB", "--slurm", "--shards", "0"], 2, "--shards: '0' is not a number from 1 to 10000"),
     (["history", "DB", "main", "--slurm"], 2, "option '--slurm' does not go with history"),
+    (["create", "DB", "h", "--challenges-per-hour", "-1"], 2, "--challenges-per-hour: '-1' is not a number"),
+    (["serve", "DB", "--listen", "8080"], 2, "option '--listen' takes ADDRESS:PORT, not '8080'"),
+    (["serve", "DB", "--listen", "127.0.0.1:65536"], 2, "option '--listen' takes ADDRESS:PORT"),
+    (["serve", "DB", "--listen", ":80"], 2, "option '--listen' takes ADDRESS:PORT"),
+    (["serve", "DB", "--listen", "127.0.0.1:8x"], 2, "option '--listen' takes ADDRESS:PORT"),
+    (["serve", "DB", "--workers", "65"], 2, "--workers: '65' is not a number from 0 to 64"),
+    (["serve", "DB", "--queue-limit", "0"], 2, "--queue-limit: '0' is not a number from 1 to 1000000"),
+    (["serve", "DB", "--json"], 2, "option '--json' does not go with serve"),
+    (["run", "DB", "--listen", "127.0.0.1:1"], 2, "option '--listen' does not go with run"),
+    (["serve", "DB", "--listen", "192.0.2.1:1"], 1, "cannot listen on 192.0.2.1:1"),
+    (["serve", "NOTDB"], 1, "file is not a database"),
     (["create", "DB", "main"], 1, "a hill called 'main' exists already"),
     (["player", "DB", "ann"], 1, "a player called 'ann' exists already"),
     (["standings", "DB", "nohill"], 1, "unknown hill 'nohill'"),
