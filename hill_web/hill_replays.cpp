@@ -150,9 +150,9 @@ status hill_round_page(const hill_challenge_play& play, std::int64_t opponent_id
         return st;
     }
     replay_labels labels;
-    labels.warriors[0] = {0, name_of(a, play.file_name), a.author, play.file_name};
+    labels.warriors[0] = {0, name_of(a, play.file_name), a.author, play.file_name, a.lines};
     labels.warriors[1] = {static_cast<std::uint32_t>(k + 1), play.opponents[k].name, b.author,
-                          play.opponents[k].file_name};
+                          play.opponents[k].file_name, b.lines};
     page = format_replay_page(recording, labels, 0);
     return status_ok();
 }
