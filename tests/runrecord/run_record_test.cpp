@@ -252,7 +252,7 @@ TEST(RunRecord, AProfileWithoutOverwrittenReadsAsNoneOverwritten)
     ASSERT_TRUE(parse_run_record(text, read).ok()) << text;
     EXPECT_EQ(read.warriors[0].profile.overwritten, 0u);
     EXPECT_EQ(read.warriors[0].profile.elsewhere, 12u);
-    EXPECT_EQ(read.warriors[0].profile.own, (std::vector<std::uint64_t>{3, UINT64_MAX - 3}));
+    EXPECT_EQ(read.warriors[0].profile.own, (std::vector<std::uint64_t>{3, 40}));
 }
 
 TEST(RunRecord, DamagedListingsAndProfilesAreRefusedNamingTheMember)
@@ -315,13 +315,13 @@ TEST(RunRecord, CountsThatCannotBeAreRefusedNamingTheMember)
          "pairings[1]: wins_a + wins_b + ties is not the run's 4 rounds"},
         {"profiles that count more than was executed",
          [](run_record& r) { r.warriors[0].profile.elsewhere = 1'000'000; },
-         "executed: 1000000, not the 1000043 instructions the warriors' profiles count"},
+         "executed: 1000000, not the 1000048 instructions the warriors' profiles count"},
         {"profiles of every warrior that count less",
          [](run_record& r) {
              r.warriors[2].has_profile = true;
              r.warriors[2].profile.own = {7};
          },
-         "executed: 1000000, not the 62 instructions the warriors' profiles count"},
+         "executed: 1000000, not the 67 instructions the warriors' profiles count"},
         {"a profile adding up past 2^64", [](run_record& r) { r.warriors[0].profile.own[1] = UINT64_MAX - 3; },
          "warriors[0].profile: its counts add up past 2^64 - 1"},
         {"profiles adding up past 2^64 together",

@@ -157,7 +157,7 @@ def interrupted_merge(args, tmp, warriors):
     process.send_signal(signal.SIGTERM)
     out, err = process.communicate()
     check(process.returncode == 143 and out == b"", "SIGTERM: exit status %r, %r" % (process.returncode, err))
-    check(err == b"trace-merge: interrupted (SIGTERM); out and logs/rounds.csv are as they were\n",
+    check(err == b"trace-merge: interrupted (SIGTERM); out and logs/fifo are as they were\n",
           "SIGTERM said %r" % (err,))
     check(listing(folder) == before, "an interrupted merge left %r" % (sorted(set(listing(folder)) - set(before)),))
     os.remove(os.path.join(folder, "s1", "rounds.csv"))
