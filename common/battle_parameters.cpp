@@ -33,6 +33,28 @@ status check_battle_parameters(const battle_parameters& p, bool traced)
     return status_ok();
 }
 
+void append_parameter_identity(const battle_parameters& p, std::string& text)
+{
+    auto line = [&](const char* name, auto value) {
+        text += name;
+        text += '=';
+        text += std::to_string(value);
+        text += '\n';
+    };
+    line("rounds", p.rounds);
+    line("core_size", p.core_size);
+    line("cycles", p.cycles);
+    line("max_processes", p.max_processes);
+    line("max_length", p.max_length);
+    line("min_distance", p.min_distance);
+    line("pspace_size", p.pspace_size);
+    line("seed", p.seed);
+    text += p.fixed_position ? "position=" + std::to_string(p.position) + "\n" : "position=random\n";
+    if (p.positions != position_rule::random) {
+        text += std::string("positions=") + position_rule_name(p.positions) + "\n";
+    }
+}
+
 std::int64_t legal_position_count(const redcode_parameters& p)
 {
     return p.core_size - 2 * p.min_distance + 1;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "common/redcode_parameters.h"
@@ -36,6 +37,11 @@ std::uint32_t spread_position(const battle_parameters& p, std::uint64_t round);
 // "random", "all" or "spread"; the reverse fails on any other text.
 const char* position_rule_name(position_rule rule);
 bool position_rule_named(std::string_view name, position_rule& rule);
+
+// Appends the parameters' lines of a run's identifying text ("rounds=N\n" ... "seed=N\n",
+// "position=N|random\n", and "positions=RULE\n" only under a position rule, so that the texts of
+// runs without one stay as they always were).
+void append_parameter_identity(const battle_parameters& p, std::string& text);
 
 // check_parameters for a battle (parameter_use::traced_battle when `traced`), then a fixed
 // position from min distance to core size - min distance, no position rule beside a fixed

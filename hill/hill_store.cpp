@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <map>
 
 #include "common/sha256.h"
+#include "hill/hill_details.h"
 #include "hill/hill_rules.h"
 #include "hill/hill_tables.h"
 #include "hill/sqlite_statement.h"
@@ -234,67 +234,10 @@ status hill_submit(hill_db& db, const std::string& hill, const std::string& play
 
 status hill_standings(hill_db& db, const std::string& hill, std::vector<hill_standing_row>& rows)
 {
-    rows.clear();
-    std::int64_t hill_id = 0;
-    hill_settings settings;
-    status st = hill_find(db, hill, hill_id, settings);
-    // One read transaction, so the members and pairings are of one state of the hill.
-    if (st.ok()) {
-        st = sqlite_exec(db.get(), "BEGIN");
-    }
-    if (!st.ok()) {
-        return st;
-    }
-    std::vector<hill_member> members;
-    std::vector<hill_pairing> pairings;
-    st = hill_read_members(db.get(), hill_id, members, pairings);
-    struct described {
-        std::string name, author, player;
-    };
-    std::map<std::int64_t, described> about;
-    if (st.ok()) {
-        sqlite_statement query(db.get(),
-                               "SELECT w.id, w.name, w.author, p.name FROM warriors w JOIN players p ON p.id = "
-                               "w.player_id WHERE w.hill_id = ? AND w.on_hill = 1");
-        query.bind(1, hill_id);
-        while (query.row()) {
-            about[query.integer(0)] = {query.text(1), query.text(2), query.text(3)};
-        }
-        st = query.result();
-    }
-    sqlite_exec(db.get(), "COMMIT");
-    if (!st.ok()) {
-        return st;
-    }
-    // Rounds won, lost and tied by each member against the others on the hill.
-    struct tally {
-        std::int64_t wins = 0, losses = 0, ties = 0;
-    };
-    std::map<std::int64_t, tally> tallies;
-    for (const hill_pairing& p : pairings) {
-        if (about.count(p.first) != 0 && about.count(p.second) != 0) {
-            tally& first = tallies[p.first];
-            tally& second = tallies[p.second];
-            first.wins += p.wins_first;
-            first.losses += p.wins_second;
-            first.ties += p.ties;
-            second.wins += p.wins_second;
-            second.losses += p.wins_first;
-            second.ties += p.ties;
-        }
-    }
-    const auto per_cent = [](std::int64_t part, const tally& t) {
-        const std::int64_t all = t.wins + t.losses + t.ties;
-        return all == 0 ? 0.0 : static_cast<double>(part) * 100.0 / static_cast<double>(all);
-    };
-    std::int64_t rank = 0;
-    for (const hill_standing& s : hill_rank(members, pairings, settings.parameters.rounds)) {
-        const described& d = about[s.member.id];
-        const tally& t = tallies[s.member.id];
-        rows.push_back({++rank, s.member.id, d.name, d.author, d.player, s.score, s.member.age, per_cent(t.wins, t),
-                        per_cent(t.losses, t), per_cent(t.ties, t)});
-    }
-    return status_ok();
+    hill_board board;
+    status st = hill_read_board(db, hill, board);
+    rows = std::move(board.standings);
+    return st;
 }
 
 status hill_history(hill_db& db, const std::string& hill, std::vector<hill_challenge_row>& rows)

@@ -14,24 +14,9 @@ std::string tune_run_identifier(const tune_run_identity& identity)
     const tune_setup& setup = *identity.setup;
     const battle_parameters& p = setup.parameters;
     std::string text = "redtrace tune run 1\n";
-    auto line = [&](const char* name, auto value) {
-        text += name;
-        text += '=';
-        text += std::to_string(value);
-        text += '\n';
-    };
-    line("rounds", p.rounds);
-    line("core_size", p.core_size);
-    line("cycles", p.cycles);
-    line("max_processes", p.max_processes);
-    line("max_length", p.max_length);
-    line("min_distance", p.min_distance);
-    line("pspace_size", p.pspace_size);
-    line("seed", p.seed);
-    text += p.fixed_position ? "position=" + std::to_string(p.position) + "\n" : "position=random\n";
-    text += std::string("positions=") + position_rule_name(p.positions) + "\n";
+    append_parameter_identity(p, text);
     text += std::string("search=") + tune_search_name(identity.search) + "\n";
-    line("budget", identity.budget);
+    text += "budget=" + std::to_string(identity.budget) + "\n";
     for (const tuned_constant& c : setup.constants) {
         text += "vary=" + c.name + "=" + std::to_string(c.low) + ".." + std::to_string(c.high) + "/" +
                 std::to_string(c.step) + "\n";
