@@ -59,8 +59,9 @@ status read_file_bytes(const std::string& path, const file_read_rules& rules, st
     const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (rules.follow_links ? 0 : O_NOFOLLOW);
     const int fd = ::open(path.c_str(), flags);
     if (fd < 0) {
-        return status_error(error_code::load_cannot_open,
-                            errno == ELOOP && !rules.follow_links ? "a symbolic link" : std::strerror(errno));
+        return status_error(error_code::load_cannot_open, errno == ELOOP && !rules.follow_links
+                                                              ? std::string(rules.link_refused)
+                                                              : std::strerror(errno));
     }
     struct stat st {};
     status result;

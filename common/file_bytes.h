@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "common/status.h"
 
@@ -14,8 +15,9 @@ inline constexpr std::uint64_t WARRIOR_FILE_MAX_BYTES = std::uint64_t{16} << 20;
 
 struct file_read_rules {
     std::uint64_t max_bytes = WARRIOR_FILE_MAX_BYTES;
-    bool follow_links = true;    // false: a symbolic link is refused (O_NOFOLLOW)
-    bool dash_is_stdin = false;  // exactly "-" reads standard input, up to max_bytes
+    bool follow_links = true;                           // false: a symbolic link is refused (O_NOFOLLOW)
+    std::string_view link_refused = "a symbolic link";  // the reason given for a refused link
+    bool dash_is_stdin = false;                         // exactly "-" reads standard input, up to max_bytes
 };
 
 // Reads the file at `path` into `bytes` with one open and one pass: the descriptor is checked to

@@ -1,15 +1,10 @@
 // battle.json read back: the JSON tree checked member by member into a run_record.
 #include "runrecord/run_record.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <vector>
 
+#include "common/file_bytes.h"
 #include "common/json_reader.h"
 #include "runrecord/run_folder.h"
 
@@ -374,47 +369,14 @@ status parse_run_record(std::string_view text, run_record& out)
 
 status read_run_record(const std::string& path, run_record& out)
 {
-    auto unreadable = [&](const std::string& why) {
-        return status_error(error_code::run_record_unreadable, "cannot read " + path + ": " + why);
-    };
-    // Not through a link (O_NOFOLLOW), never waiting on a FIFO (O_NONBLOCK), and only a regular
-    // file, checked on the descriptor that is read.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return unreadable(errno == ELOOP ? "a symbolic link, not a file in the run's folder" : std::strerror(errno));
-    }
+    // Not through a link, never waiting on a FIFO, only a regular file, and bounded.
+    file_read_rules rules;
+    rules.max_bytes = RUN_RECORD_MAX_BYTES;
+    rules.follow_links = false;
+    rules.link_refused = "a symbolic link, not a file in the run's folder";
     std::string text;
-    struct stat st {};
-    status result;
-    if (::fstat(fd, &st) != 0) {
-        result = unreadable(std::strerror(errno));
-    } else if (!S_ISREG(st.st_mode)) {
-        result = unreadable("not a regular file");
-    } else if (static_cast<std::uint64_t>(st.st_size) > RUN_RECORD_MAX_BYTES) {
-        result =
-            unreadable("larger than " + std::to_string(RUN_RECORD_MAX_BYTES >> 20) + " MiB, the largest record read");
-    }
-    char buffer[1 << 16];
-    while (result.ok()) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            result = unreadable(std::strerror(errno));
-        } else if (got == 0) {
-            break;
-        } else if (text.size() + static_cast<std::size_t>(got) > RUN_RECORD_MAX_BYTES) {
-            // The file grew while it was read.
-            result = unreadable("larger than " + std::to_string(RUN_RECORD_MAX_BYTES >> 20) +
-                                " MiB, the largest record read");
-        } else {
-            text.append(buffer, static_cast<std::size_t>(got));
-        }
-    }
-    ::close(fd);
-    if (!result.ok()) {
-        return result;
+    if (status read = read_file_bytes(path, rules, text); !read.ok()) {
+        return status_error(error_code::run_record_unreadable, "cannot read " + path + ": " + read.message);
     }
     status parsed = parse_run_record(text, out);
     if (!parsed.ok()) {

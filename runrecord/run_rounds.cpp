@@ -1,55 +1,35 @@
 // The rounds log of a run's folder read against the record: every line parsed and checked before it is handed on.
 #include "runrecord/run_rounds.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
-#include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
 
+#include "common/file_bytes.h"
 #include "runrecord/rounds_log_format.h"
 
 namespace redtrace {
 
 namespace {
 
-status read_log_text(const std::string& path, std::string& text)
+// The longest line the writer makes: nine numbers of at most 20 digits, their commas and the newline.
+constexpr std::uint64_t ROUNDS_LOG_LINE_MAX_BYTES = 9 * 20 + 8 + 1;
+
+// The log is read whole: at most as many lines as the record's rounds, each no longer than the
+// writer makes, so a crafted log costs no more memory than a true one.
+status read_log_text(const std::string& path, std::uint64_t rounds, std::string& text)
 {
-    auto unreadable = [&](const std::string& why) {
-        return status_error(error_code::run_record_unreadable, "cannot read " + path + ": " + why);
-    };
-    // As the record: not through a link, never waiting on a FIFO, a regular file only.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return unreadable(errno == ELOOP ? "a symbolic link, not a file in the run's folder" : std::strerror(errno));
+    file_read_rules rules;
+    rules.follow_links = false;
+    rules.link_refused = "a symbolic link, not a file in the run's folder";
+    const std::uint64_t lines = rounds + 2;  // the header, and one line too many to be told apart
+    const std::uint64_t most = std::numeric_limits<std::uint64_t>::max() / ROUNDS_LOG_LINE_MAX_BYTES;
+    rules.max_bytes = lines > most ? std::numeric_limits<std::uint64_t>::max() : lines * ROUNDS_LOG_LINE_MAX_BYTES;
+    if (status read = read_file_bytes(path, rules, text); !read.ok()) {
+        return status_error(error_code::run_record_unreadable, "cannot read " + path + ": " + read.message);
     }
-    struct stat st {};
-    status result;
-    if (::fstat(fd, &st) != 0) {
-        result = unreadable(std::strerror(errno));
-    } else if (!S_ISREG(st.st_mode)) {
-        result = unreadable("not a regular file");
-    }
-    char buffer[1 << 16];
-    while (result.ok()) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            result = unreadable(std::strerror(errno));
-        } else if (got == 0) {
-            break;
-        } else {
-            text.append(buffer, static_cast<std::size_t>(got));
-        }
-    }
-    ::close(fd);
-    return result;
+    return status_ok();
 }
 
 // The fields of one line: nine, the winner's possibly empty.
@@ -87,11 +67,23 @@ status read_run_rounds(const run_folder& folder, const std::function<void(const 
         return status_error(error_code::run_record_bad,
                             folder.record_path + ": names no rounds log (written before run folders kept one)");
     }
-    const std::string& path = folder.rounds_log_path;
+    const run_shape shape = run_shape_of(record);
+    const std::uint64_t pairings = record.pairings.size();
+    const std::uint64_t rounds =
+        shape.rounds != 0 && pairings > std::numeric_limits<std::uint64_t>::max() / shape.rounds
+            ? std::numeric_limits<std::uint64_t>::max() - 2
+            : pairings * shape.rounds;
     std::string text;
-    if (status read = read_log_text(path, text); !read.ok()) {
+    if (status read = read_log_text(folder.rounds_log_path, rounds, text); !read.ok()) {
         return read;
     }
+    return parse_run_rounds(record, folder.record_path, text, folder.rounds_log_path, each);
+}
+
+status parse_run_rounds(const run_record& record, const std::string& record_path, std::string_view text,
+                        const std::string& path, const std::function<void(const logged_round&)>& each)
+{
+    const run_shape shape = run_shape_of(record);
     std::uint64_t line_number = 1;
     auto bad = [&](const std::string& what) {
         return status_error(error_code::run_record_bad, path + ":" + std::to_string(line_number) + ": " + what);
@@ -100,7 +92,6 @@ status read_run_rounds(const run_folder& folder, const std::function<void(const 
         return bad("not a rounds log of trace-battle (another header)");
     }
     std::size_t at = ROUNDS_LOG_HEADER.size();
-    const run_shape shape = run_shape_of(record);
     const auto core_size = static_cast<std::uint64_t>(record.parameters.core_size);
     for (std::size_t k = 0; k < record.pairings.size(); ++k) {
         const run_pairing& p = record.pairings[k];
@@ -133,7 +124,7 @@ status read_run_rounds(const run_folder& folder, const std::function<void(const 
                 return bad("not a line of nine fields of whole numbers (the winner's empty for a tie)");
             }
             if (r.pairing != number || r.round != round || r.a != p.a || r.b != p.b) {
-                return bad("expected " + expected + ", as " + folder.record_path + " says");
+                return bad("expected " + expected + ", as " + record_path + " says");
             }
             if ((r.first != p.a && r.first != p.b) || (!r.tie && r.winner != p.a && r.winner != p.b) ||
                 r.position >= core_size) {
@@ -143,7 +134,7 @@ status read_run_rounds(const run_folder& folder, const std::function<void(const 
             each(r);
         }
         if (wins_a != p.wins_a || wins_b != p.wins_b || ties != p.ties) {
-            return bad("pairing " + std::to_string(number) + "'s wins and ties are not those of " + folder.record_path);
+            return bad("pairing " + std::to_string(number) + "'s wins and ties are not those of " + record_path);
         }
     }
     if (at != text.size()) {

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "common/status.h"
 #include "runrecord/run_folder.h"
@@ -48,6 +50,11 @@ inline std::uint32_t logged_round_loser(const logged_round& r)
 // is not what the record says with run_record_bad, the message "PATH:LINE: what". On failure the
 // rounds handed on before it are to be dropped.
 status read_run_rounds(const run_folder& folder, const std::function<void(const logged_round&)>& each);
+
+// The same check of a log's `text` (named `path` in messages) against `record` (named
+// `record_path`): what read_run_rounds does once it holds the bytes.
+status parse_run_rounds(const run_record& record, const std::string& record_path, std::string_view text,
+                        const std::string& path, const std::function<void(const logged_round&)>& each);
 
 // The rounds warrior `w` lost, in the log's order: `losses` counts them all, `found` holds the
 // one numbered `nth` from 0 when there is one (found.has_value() false otherwise). Fails as

@@ -121,6 +121,11 @@ TEST_F(RunFolder, RoundsLogIsCheckedLikeTheTracesAndReadAgainstTheRecord)
     write(run_path(ROUNDS_LOG_NAME), log + "3,0,0,1,1,0,,1,1\n");
     st = read_run_rounds(folder, [](const logged_round&) {});
     EXPECT_EQ(st.message, run_path(ROUNDS_LOG_NAME) + ":8: more lines than the run's pairings");
+    // Padding past the longest log the record's rounds can have is refused without parsing it.
+    write(run_path(ROUNDS_LOG_NAME), log + std::string(8 * 189, '0'));
+    st = read_run_rounds(folder, [](const logged_round&) {});
+    EXPECT_EQ(st.code, error_code::run_record_unreadable);
+    EXPECT_EQ(st.message, "cannot read " + run_path(ROUNDS_LOG_NAME) + ": larger than 1512 bytes");
 
     // Not a regular file, or a link: refused with the traces, not when only the record is read.
     fs::remove(run_path(ROUNDS_LOG_NAME));
