@@ -8,6 +8,7 @@
 #include "hill/hill_store.h"
 #include "hill/hill_views.h"
 #include "hill_web/hill_json.h"
+#include "hill_web/hill_lookup.h"
 #include "hill_web/hill_submission.h"
 
 namespace redtrace {
@@ -122,20 +123,10 @@ void show_warrior(const hill_web_context& context, const httplib::Request& req, 
             return;
         }
     }
-    std::int64_t hill_id = 0;
     hill_settings settings;
-    bool found = false;
     hill_warrior_view view;
-    status st = hill_find(*lease, hill, hill_id, settings);
-    if (st.ok()) {
-        st = hill_warrior(*lease, hill, id, found, view);
-    }
-    if (!st.ok()) {
+    if (status st = find_hill_warrior(*lease, hill, id, settings, view); !st.ok()) {
         answer_failure(res, st);
-        return;
-    }
-    if (!found) {
-        hill_api_error(res, 404, "unknown warrior " + std::to_string(id) + " on hill '" + hill + "'");
         return;
     }
     // The source is the author's own unless the hill is open.
@@ -182,14 +173,10 @@ void show_challenge(const hill_web_context& context, const httplib::Request& req
     if (!borrow(context, lease, res)) {
         return;
     }
-    bool found = false;
     hill_challenge_view view;
-    if (status st = hill_challenge_detail(*lease, id, found, view); !st.ok()) {
+    hill_settings settings;
+    if (status st = find_challenge(*lease, id, view, settings); !st.ok()) {
         answer_failure(res, st);
-        return;
-    }
-    if (!found) {
-        hill_api_error(res, 404, "unknown challenge " + std::to_string(id));
         return;
     }
     answer(res, 200, hill_challenge_json(view));

@@ -9,6 +9,7 @@
 #include "hill/hill_details.h"
 #include "hill/hill_store.h"
 #include "hill/hill_views.h"
+#include "hill_web/hill_lookup.h"
 #include "hill_web/hill_page_cache.h"
 #include "hill_web/hill_page_hill.h"
 #include "hill_web/hill_page_layout.h"
@@ -150,20 +151,10 @@ void show_warrior(page_routes& routes, const std::string& hill, const std::strin
     if (!borrow(*routes.context, lease, res)) {
         return;
     }
-    std::int64_t hill_id = 0;
     hill_settings settings;
-    bool found = false;
     hill_warrior_view view;
-    status st = hill_find(*lease, hill, hill_id, settings);
-    if (st.ok()) {
-        st = hill_warrior(*lease, hill, id, found, view);
-    }
-    if (!st.ok()) {
+    if (status st = find_hill_warrior(*lease, hill, id, settings, view); !st.ok()) {
         answer_failure(res, st);
-        return;
-    }
-    if (!found) {
-        answer_error(res, 404, "unknown warrior " + std::to_string(id) + " on hill '" + hill + "'");
         return;
     }
     // The profile the warrior keeps from its entry challenge; a database from before profiles
@@ -190,19 +181,10 @@ void show_challenge(page_routes& routes, const std::string& id_text, httplib::Re
     if (!borrow(*routes.context, lease, res)) {
         return;
     }
-    bool found = false;
     hill_challenge_view view;
-    std::int64_t hill_id = 0;
     hill_settings settings;
     std::vector<std::int64_t> leavers;
-    status st = hill_challenge_detail(*lease, id, found, view);
-    if (st.ok() && !found) {
-        answer_error(res, 404, "unknown challenge " + std::to_string(id));
-        return;
-    }
-    if (st.ok()) {
-        st = hill_find(*lease, view.hill, hill_id, settings);
-    }
+    status st = find_challenge(*lease, id, view, settings);
     if (st.ok()) {
         st = hill_challenge_leavers(*lease, id, leavers);
     }
@@ -231,15 +213,12 @@ void show_round(page_routes& routes, const httplib::Request& req, httplib::Respo
     if (!borrow(*routes.context, lease, res)) {
         return;
     }
-    bool found = false;
     hill_challenge_view view;
-    std::int64_t hill_id = 0;
     hill_settings settings;
-    status st = hill_challenge_detail(*lease, id, found, view);
-    if (st.ok() && found) {
-        st = hill_find(*lease, view.hill, hill_id, settings);
-    }
-    if (!st.ok()) {
+    status st = find_challenge(*lease, id, view, settings);
+    // An unknown challenge has no lost round either: the answer below says so.
+    const bool found = st.ok();
+    if (!found && st.code != error_code::hill_refused) {
         answer_failure(res, st);
         return;
     }
