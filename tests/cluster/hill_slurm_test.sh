@@ -12,20 +12,7 @@ warriors=("$@")
 
 . "$(dirname "$0")/private_slurm.sh"
 check_private_slurm
-finish() {
-  local status=$?
-  stop_private_slurm
-  if [ "$status" -ne 0 ] && [ "$status" -ne 77 ]; then
-    for log in "$dir"/*.log "$dir"/work/*.slurm/*/slurm-*.out; do
-      [ -f "$log" ] && { echo "--- $log"; tail -n 20 "$log"; }
-    done
-  fi
-  rm -rf "$dir"
-  exit "$status"
-}
-trap finish EXIT
-trap 'exit 1' INT TERM HUP
-start_private_slurm
+run_on_private_slurm "work/*.slurm/*/slurm-*.out"
 
 cd "$dir/work"
 "$hill" create base.db h --rounds 5 --size 4 --cycles 20000

@@ -1,6 +1,9 @@
 # A private one-node Slurm for a test, sourced by it: start_private_slurm makes $dir (0755, under
 # /tmp), starts munged, slurmctld and slurmd there and exports SLURM_CONF; stop_private_slurm
 # stops them. Both need root; check_private_slurm exits 77 (skipped) when Slurm cannot run here.
+# run_on_private_slurm PATTERN... starts it and, however the test ends, stops it, shows the end of
+# the daemons' logs and of the job logs matching the patterns (under $dir) when the test failed,
+# and removes $dir.
 
 check_private_slurm() {
   if [ "$(id -u)" -ne 0 ]; then
@@ -84,4 +87,26 @@ CONF
     echo "FAIL: the node is '$state', not idle"
     exit 1
   fi
+}
+
+finish_private_slurm() {
+  local status=$? pattern log
+  stop_private_slurm
+  if [ "$status" -ne 0 ] && [ "$status" -ne 77 ]; then
+    for pattern in "*.log" "${private_slurm_job_logs[@]}"; do
+      # The pattern is expanded here, inside the test's own folder.
+      for log in "$dir"/$pattern; do
+        [ -f "$log" ] && { echo "--- $log"; tail -n 20 "$log"; }
+      done
+    done
+  fi
+  rm -rf "$dir"
+  exit "$status"
+}
+
+run_on_private_slurm() {
+  private_slurm_job_logs=("$@")
+  trap finish_private_slurm EXIT
+  trap 'exit 1' INT TERM HUP
+  start_private_slurm
 }

@@ -12,20 +12,7 @@ warriors=("$@")
 
 . "$(dirname "$0")/private_slurm.sh"
 check_private_slurm
-finish() {
-  local status=$?
-  stop_private_slurm
-  if [ "$status" -ne 0 ] && [ "$status" -ne 77 ]; then
-    for log in "$dir"/*.log "$dir"/work/*.shards/*.out; do
-      [ -f "$log" ] && { echo "--- $log"; tail -n 20 "$log"; }
-    done
-  fi
-  rm -rf "$dir"
-  exit "$status"
-}
-trap finish EXIT
-trap 'exit 1' INT TERM HUP
-start_private_slurm
+run_on_private_slurm "work/*.shards/*.out"
 
 cd "$dir/work"
 options=(--preset tiny --rounds 6 --cycles 4000 --vary STEP=2..12/2)
