@@ -216,7 +216,7 @@ TEST_F(RunFolder, WhatIsNotARegularFileInTheFolderIsRefused)
          error_code::run_record_unreadable, "cannot read RUN/battle.json: not a regular file"},
         {"the record over the size cap",
          [](RunFolder& t) { fs::resize_file(t.run_path(RUN_RECORD_NAME), RUN_RECORD_MAX_BYTES + 1); },
-         error_code::run_record_unreadable, "cannot read RUN/battle.json: larger than 64 MiB, the largest record read"},
+         error_code::run_record_unreadable, "cannot read RUN/battle.json: larger than 64 MiB"},
         {"a trace of another warrior",
          [](RunFolder& t) { t.write(t.run_path("2-w.trc"), std::string("\x01\x00\x00\x00", 4)); },
          error_code::run_record_bad, "RUN/2-w.trc: carries warrior index 1, but RUN/battle.json gives it to warrior 2"},
