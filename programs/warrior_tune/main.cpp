@@ -232,6 +232,8 @@ int main(int argc, char** argv)
         tune_setup again = setup;
         again.parameters.rounds = command.confirm_rounds != 0 ? command.confirm_rounds : setup.parameters.rounds;
         again.parameters.seed = confirmation_seed(setup.parameters.seed);
+        // Spread positions draw nothing from the seed: the middles of the search's steps instead.
+        again.parameters.spread_midpoints = setup.parameters.positions == position_rule::spread;
         std::vector<std::size_t> chosen;
         std::vector<variant_values> batch;
         for (std::size_t k : ranked) {
