@@ -99,6 +99,12 @@ std::string set_shard(command& record, const option_value& value)
     return {};
 }
 
+std::string set_resume(command& record, const option_value& value)
+{
+    record.resume = value.text;
+    return record.resume.empty() ? "option '--resume' needs a file" : "";
+}
+
 std::string set_merge(command& record, const option_value& value)
 {
     record.merge = value.text;
@@ -141,6 +147,10 @@ constexpr option_row<command> TABLE[] = {
     {{"--shard", 0, value_kind::text, "K/M", 0, 0,
       "play only the variants whose number is K mod M, for --merge\n(with --csv; grid or random search)"},
      set_shard},
+    {{"--resume", 0, value_kind::text, "FILE", 0, 0,
+      "go on with a stopped run: reuse the variants FILE holds, a\ncheckpoint or CSV of the same run, and play the "
+      "rest"},
+     set_resume},
     {{"--merge", 0, value_kind::text, "OUT", 0, 0,
       "put the shards' CSVs, the operands, together into OUT as the\nwhole run's CSV"},
      set_merge},
@@ -152,6 +162,9 @@ constexpr option_row<command> TABLE[] = {
 std::string finish_tune_command(command& record, std::span<const char* const> operands)
 {
     if (!record.merge.empty()) {
+        if (!record.resume.empty()) {
+            return "--resume goes on with a tuning run, not with --merge: give it to the run";
+        }
         if (operands.empty()) {
             return "--merge OUT needs the shards' CSV files after it";
         }

@@ -33,8 +33,12 @@ VARY = ["--vary", "STEP=2..5", "--vary", "GAP=0..4/2"]
 
 
 def read_csv(path):
+    """The rows after the run's line, which begins the whole run's CSV."""
     with open(path, newline="", encoding="utf-8") as f:
-        return list(csv.reader(f))
+        rows = list(csv.reader(f))
+    check(len(rows) > 0 and len(rows[0]) == 1 and rows[0][0].startswith("# warrior-tune run "),
+          "%s begins with the run's line: %r" % (path, rows[:1]))
+    return rows[1:]
 
 
 def assemble(args, source, out, defines):
