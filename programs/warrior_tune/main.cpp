@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/sha256.h"
+#include "common/terminal_text.h"
 #include "programs/battle_setup/load.h"
 #include "programs/run_output/interrupt_cleanup.h"
 #include "programs/run_output/output_set.h"
@@ -223,7 +224,8 @@ int main(int argc, char** argv)
     if (!command.csv.empty() && command.csv != "-") {
         const std::string path = checkpoint_path(command.csv);
         struct stat there {};
-        if (::lstat(path.c_str(), &there) == 0 && (command.resume.empty() || !same_file(path, command.resume))) {
+        const bool replaces_resumed = !command.resume.empty() && same_file(path, command.resume);
+        if (::lstat(path.c_str(), &there) == 0 && !replaces_resumed) {
             return command_usage_error(WARRIOR_TUNE_COMMAND, path +
                                                                  " is there from a run stopped before: give --resume " +
                                                                  path + " to go on with it, or remove it");
@@ -232,7 +234,8 @@ int main(int argc, char** argv)
         for (const auto& [values, result] : held.results) {
             first += format_tune_csv_row(setup, opponent_names.size(), result, nullptr, false);
         }
-        if (status made = checkpoint_open(checkpoint, path, first, !held.results.empty()); !made.ok()) {
+        if (status made = checkpoint_open(checkpoint, path, first, !held.results.empty() || replaces_resumed);
+            !made.ok()) {
             return report_failure(PROGRAM, made);
         }
         resume_note =
@@ -261,7 +264,13 @@ int main(int argc, char** argv)
                 kept.push_back(*name);
             }
         }
-        status opened = interrupt_cleanup_arm(on_interrupt, outputs, PROGRAM, untouched_outputs(kept) + resume_note);
+        // The interrupt's line is printed as given: the checkpoint's name made printable here.
+        const std::string interrupt_note = checkpoint.path.empty()
+                                               ? std::string()
+                                               : "; the variants played are kept in " + printable(checkpoint.path) +
+                                                     ": run the same line with --resume " + printable(checkpoint.path) +
+                                                     " to go on";
+        status opened = interrupt_cleanup_arm(on_interrupt, outputs, PROGRAM, untouched_outputs(kept) + interrupt_note);
         if (!command.csv.empty()) {
             csv_entry = output_set_add(outputs, command.csv, output_rules::single_file, "CSV ");
         }
