@@ -17,12 +17,13 @@ const command_text WARRIOR_TUNE_TEXT = {
         "is recorded with the assembler's message and skipped. Prints the ten best.\n",
     .footer =
         "Without --search the whole grid is played when it has no more variants than the budget,\n"
-        "else the refining search. Presets (core size / cycles / max processes / max length /\n"
-        "min distance):\n",
+        "else the refining search. With --csv FILE the variants played are kept in FILE.partial\n"
+        "until the outputs are written; after a stop, the same line with --resume FILE.partial goes\n"
+        "on. Presets (core size / cycles / max processes / max length / min distance):\n",
     .exit_status =
-        "0 when the variants were played and the outputs written, 1 when WARRIOR or an opponent\n"
-        "cannot be read or an output cannot be written (files already there stay as they were), 2\n"
-        "after a usage error.\n",
+        "0 when the variants were played and the outputs written, 1 when WARRIOR, an opponent or\n"
+        "the --resume file cannot be read, a line of the --resume file is damaged or an output\n"
+        "cannot be written (files already there stay as they were), 2 after a usage error.\n",
     .help_column = 25,
     .footer_table = hill_preset_help_table,
 };
