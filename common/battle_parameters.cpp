@@ -52,6 +52,9 @@ void append_parameter_identity(const battle_parameters& p, std::string& text)
     text += p.fixed_position ? "position=" + std::to_string(p.position) + "\n" : "position=random\n";
     if (p.positions != position_rule::random) {
         text += std::string("positions=") + position_rule_name(p.positions) + "\n";
+        if (p.spread_midpoints) {
+            text += "spread=midpoints\n";
+        }
     }
 }
 
@@ -62,9 +65,13 @@ std::int64_t legal_position_count(const redcode_parameters& p)
 
 std::uint32_t spread_position(const battle_parameters& p, std::uint64_t round)
 {
-    // Both factors are below 2^32, so the product fits in 64 bits.
+    // The legal positions are at most 65536 and the rounds below 2^32, so the products fit in 64 bits.
     const auto count = static_cast<std::uint64_t>(legal_position_count(p));
     const auto rounds = static_cast<std::uint64_t>(p.rounds);
+    if (p.spread_midpoints) {
+        return static_cast<std::uint32_t>(static_cast<std::uint64_t>(p.min_distance) +
+                                          (2 * round + 1) * count / (2 * rounds));
+    }
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(p.min_distance) + round * count / rounds);
 }
 

@@ -24,6 +24,10 @@ struct battle_parameters : redcode_parameters {
     bool fixed_position = false;  // when set, the second warrior is always at `position`
     std::uint32_t position = 0;
     position_rule positions = position_rule::random;  // with fixed_position, only random
+    // Under all or spread, each round takes the middle of its share of the legal positions
+    // rather than its start: half a step away from the positions of the same rounds without it,
+    // which is how a replay of the same rounds meets other placements.
+    bool spread_midpoints = false;
 };
 
 // The positions a second warrior may take: min distance .. core size - min distance (the
@@ -31,7 +35,8 @@ struct battle_parameters : redcode_parameters {
 std::int64_t legal_position_count(const redcode_parameters& p);
 
 // The second warrior's position in `round` under position_rule::all or ::spread: min distance +
-// floor(round * L / rounds), L the legal positions.
+// floor(round * L / rounds), L the legal positions; with spread_midpoints, min distance +
+// floor((2 * round + 1) * L / (2 * rounds)).
 std::uint32_t spread_position(const battle_parameters& p, std::uint64_t round);
 
 // "random", "all" or "spread"; the reverse fails on any other text.
@@ -40,7 +45,7 @@ bool position_rule_named(std::string_view name, position_rule& rule);
 
 // Appends the parameters' lines of a run's identifying text ("rounds=N\n" ... "seed=N\n",
 // "position=N|random\n", and "positions=RULE\n" only under a position rule, so that the texts of
-// runs without one stay as they always were).
+// runs without one stay as they always were; "spread=midpoints\n" after it when set).
 void append_parameter_identity(const battle_parameters& p, std::string& text);
 
 // check_parameters for a battle (parameter_use::traced_battle when `traced`), then a fixed

@@ -48,6 +48,7 @@ constexpr std::pair<error_code, std::string_view> NAMES[] = {
     {error_code::merge_read, "merge_read"},
     {error_code::merge_mismatch, "merge_mismatch"},
     {error_code::merge_trace, "merge_trace"},
+    {error_code::tune_resume, "tune_resume"},
     {error_code::hill_database, "hill_database"},
     {error_code::hill_refused, "hill_refused"},
     {error_code::out_of_memory, "out_of_memory"},

@@ -58,6 +58,8 @@ enum class error_code : std::uint8_t {
     merge_read,      // a shard's file cannot be read
     merge_mismatch,  // the folders are not the shards of one run, each once
     merge_trace,     // a shard's trace file does not hold the records of its pairings
+    // tuning a warrior
+    tune_resume,  // a tuning run's CSV given to go on from has a damaged line
     // the hill's store
     hill_database,  // SQLite failed, or the database is not a hill's (or of a newer version)
     hill_refused,   // an unknown hill or player, a name taken, a source too large, a duplicate warrior

@@ -105,11 +105,9 @@ std::string format_top_variants(const tune_setup& setup, const tune_results& all
     return out;
 }
 
-std::string format_tune_csv(const tune_setup& setup, std::span<const std::string> opponent_names,
-                            const tune_results& all)
+std::string format_tune_csv_header(const tune_setup& setup, std::span<const std::string> opponent_names,
+                                   bool confirming)
 {
-    const std::span<const variant_result> results = all.variants;
-    const bool confirming = !all.confirmations.empty();
     std::string out;
     for (const tuned_constant& c : setup.constants) {
         csv_put_field(out, c.name);
@@ -125,35 +123,51 @@ std::string format_tune_csv(const tune_setup& setup, std::span<const std::string
         out += ",confirm_score,confirm_std_error";
     }
     out += CSV_LINE_END;
-    for (std::size_t v = 0; v < results.size(); ++v) {
-        const variant_result& r = results[v];
-        for (std::int64_t value : r.values) {
-            out += std::to_string(value) + ",";
+    return out;
+}
+
+std::string format_tune_csv_row(const tune_setup& setup, std::size_t opponents, const variant_result& r,
+                                const variant_result* confirmation, bool confirming)
+{
+    std::string out;
+    for (std::int64_t value : r.values) {
+        out += std::to_string(value) + ",";
+    }
+    if (r.assembled) {
+        out += format_score(variant_score(r)) + "," + format_score(variant_standard_error(r)) + ",";
+        csv_put_unsigned(out, r.wins);
+        out += ',';
+        csv_put_unsigned(out, r.losses);
+        out += ',';
+        csv_put_unsigned(out, r.ties);
+        for (std::size_t k = 0; k < opponents; ++k) {
+            out += "," + format_score(opponent_score(r, k, setup.parameters.rounds));
         }
-        if (r.assembled) {
-            out += format_score(variant_score(r)) + "," + format_score(variant_standard_error(r)) + ",";
-            csv_put_unsigned(out, r.wins);
-            out += ',';
-            csv_put_unsigned(out, r.losses);
-            out += ',';
-            csv_put_unsigned(out, r.ties);
-            for (std::size_t k = 0; k < opponent_names.size(); ++k) {
-                out += "," + format_score(opponent_score(r, k, setup.parameters.rounds));
-            }
-            out += ',';
-        } else {
-            out += ",,,,";
-            out += std::string(opponent_names.size(), ',');
-            out += ',';
-            csv_put_field(out, r.message);
-        }
-        if (confirming && is_confirmed(all, v)) {
-            const variant_result& c = all.confirmations[v];
-            out += "," + format_score(variant_score(c)) + "," + format_score(variant_standard_error(c));
-        } else if (confirming) {
-            out += ",,";
-        }
-        out += CSV_LINE_END;
+        out += ',';
+    } else {
+        out += ",,,,";
+        out += std::string(opponents, ',');
+        out += ',';
+        csv_put_field(out, r.message);
+    }
+    if (confirmation != nullptr) {
+        out += "," + format_score(variant_score(*confirmation)) + "," +
+               format_score(variant_standard_error(*confirmation));
+    } else if (confirming) {
+        out += ",,";
+    }
+    out += CSV_LINE_END;
+    return out;
+}
+
+std::string format_tune_csv(const tune_setup& setup, std::span<const std::string> opponent_names,
+                            const tune_results& all)
+{
+    const bool confirming = !all.confirmations.empty();
+    std::string out = format_tune_csv_header(setup, opponent_names, confirming);
+    for (std::size_t v = 0; v < all.variants.size(); ++v) {
+        out += format_tune_csv_row(setup, opponent_names.size(), all.variants[v],
+                                   is_confirmed(all, v) ? &all.confirmations[v] : nullptr, confirming);
     }
     return out;
 }

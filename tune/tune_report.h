@@ -39,6 +39,13 @@ std::string format_top_variants(const tune_setup& setup, const tune_results& res
 std::string format_tune_csv(const tune_setup& setup, std::span<const std::string> opponent_names,
                             const tune_results& results);
 
+// The CSV's header line, and one variant's line (`confirmation` its confirmation or null;
+// `confirming` whether the confirmation's columns are there), each with its line end.
+std::string format_tune_csv_header(const tune_setup& setup, std::span<const std::string> opponent_names,
+                                   bool confirming);
+std::string format_tune_csv_row(const tune_setup& setup, std::size_t opponents, const variant_result& r,
+                                const variant_result* confirmation, bool confirming);
+
 // A score or standard error as the outputs write it: two decimals.
 std::string format_score(double value);
 

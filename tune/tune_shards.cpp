@@ -28,6 +28,26 @@ std::string tune_run_identifier(const tune_run_identity& identity)
     return sha256_hex(text);
 }
 
+std::string tune_run_line(const std::string& identifier)
+{
+    return "# warrior-tune run " + identifier + std::string(CSV_LINE_END);
+}
+
+bool tune_csv_identifier(std::string_view text, std::string& identifier)
+{
+    constexpr std::string_view prefix = "# warrior-tune run ";
+    if (!text.starts_with(prefix)) {
+        return false;
+    }
+    const std::size_t end = text.find_first_of(" \r\n", prefix.size());
+    if (end == std::string_view::npos || end == prefix.size() ||
+        (text[end] == '\r' && !text.substr(end).starts_with(CSV_LINE_END))) {
+        return false;
+    }
+    identifier = std::string(text.substr(prefix.size(), end - prefix.size()));
+    return text[end] == ' ' || text[end] == '\r';
+}
+
 std::string tune_shard_line(const std::string& identifier, std::uint64_t index, std::uint64_t count,
                             std::uint64_t variants)
 {
@@ -146,7 +166,7 @@ status merge_tune_shards(std::span<const std::string> names, std::span<const std
     if (by_index.empty()) {
         return status_error(error_code::merge_mismatch, "no shard's CSV given");
     }
-    out = by_index[0]->header;
+    out = tune_run_line(by_index[0]->identifier) + by_index[0]->header;
     const std::uint64_t count = by_index.size();
     for (std::uint64_t v = 0; v < by_index[0]->variants; ++v) {
         out += by_index[v % count]->rows[v / count];

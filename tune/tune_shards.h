@@ -33,6 +33,14 @@ constexpr bool variant_in_shard(std::uint64_t number, std::uint64_t index, std::
     return number % count == index;
 }
 
+// The whole run's CSV (and its checkpoint) begins with this line (before the header):
+// "# warrior-tune run ID" and the CSV line end.
+std::string tune_run_line(const std::string& identifier);
+
+// The identifier of a tuning run's CSV, whole or a shard's: the ID of its first line. False when
+// the text does not begin with "# warrior-tune run ID" and a space or the line end.
+bool tune_csv_identifier(std::string_view text, std::string& identifier);
+
 // A shard's CSV begins with this line (before the header):
 // "# warrior-tune run ID shard K/M of N variants" and the CSV line end.
 std::string tune_shard_line(const std::string& identifier, std::uint64_t index, std::uint64_t count,
@@ -41,7 +49,7 @@ std::string tune_shard_line(const std::string& identifier, std::uint64_t index, 
 // The shards' CSVs (`names` for the messages, `texts` their bytes, in any order) checked to be
 // the M shards of one run, each once, with the same header and each with its share of the N
 // variants, and put together into the whole run's CSV in `out`: the header, then variant i from
-// shard i mod M, as the whole run writes it. Fails with error_code::tune_shards naming the file.
+// shard i mod M, after the run's line, as the whole run writes it. Fails with error_code::tune_shards naming the file.
 status merge_tune_shards(std::span<const std::string> names, std::span<const std::string> texts, std::string& out);
 
 }  // namespace redtrace

@@ -81,8 +81,7 @@ void play_one(pairing_workspace& ws, const tune_setup& setup, const redcode_warr
 }  // namespace
 
 std::vector<variant_result> play_variants(const tune_setup& setup, std::span<const variant_values> variants,
-                                          unsigned threads, void (*done)(void* context, std::size_t finished),
-                                          void* context)
+                                          unsigned threads, variants_done done, void* context)
 {
     std::vector<variant_result> results(variants.size());
     if (variants.empty()) {
@@ -103,14 +102,19 @@ std::vector<variant_result> play_variants(const tune_setup& setup, std::span<con
     std::atomic<std::size_t> next{0};
     std::mutex lock;
     std::condition_variable changed;
-    std::size_t finished = variants.size() - playable.size();
+    std::vector<std::size_t> finished_order;  // under `lock`
+    for (std::size_t k = 0; k < variants.size(); ++k) {
+        if (!results[k].assembled) {
+            finished_order.push_back(k);
+        }
+    }
     auto work = [&] {
         pairing_workspace ws;
         for (std::size_t i = next++; i < playable.size(); i = next++) {
             play_one(ws, setup, warriors[playable[i]], results[playable[i]]);
             {
                 std::lock_guard<std::mutex> held(lock);
-                ++finished;
+                finished_order.push_back(playable[i]);
             }
             changed.notify_one();
         }
@@ -123,11 +127,13 @@ std::vector<variant_result> play_variants(const tune_setup& setup, std::span<con
     if (done != nullptr) {
         std::unique_lock<std::mutex> held(lock);
         std::size_t told = 0;
+        std::vector<std::size_t> newly;
         while (true) {
-            changed.wait(held, [&] { return finished != told; });
-            told = finished;
+            changed.wait(held, [&] { return finished_order.size() != told; });
+            newly.assign(finished_order.begin() + static_cast<std::ptrdiff_t>(told), finished_order.end());
+            told = finished_order.size();
             held.unlock();
-            done(context, told);
+            done(context, told, newly, results);
             held.lock();
             if (told == variants.size()) {
                 break;

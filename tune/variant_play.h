@@ -50,9 +50,13 @@ status assemble_variant(const tune_setup& setup, const variant_values& values, r
 // those that assembled on `threads` worker threads: against opponent k the variant is
 // warrior 0 and the opponent warrior k + 1 of pairing k, as trace-battle numbers the pairings of
 // one challenger, so a variant's rounds are those of `trace-battle --challenger`. The results
-// do not depend on `threads`. `done`, when given, is called on this thread as variants finish.
+// do not depend on `threads`. `done`, when given, is called on this thread as variants finish,
+// with how many have, the indexes of those finished since its last call (in the order they
+// finished; those that did not assemble come first) and the results, of which only those of the
+// finished variants may be read then (workers are still writing the others).
+using variants_done = void (*)(void* context, std::size_t finished, std::span<const std::size_t> newly,
+                               std::span<const variant_result> results);
 std::vector<variant_result> play_variants(const tune_setup& setup, std::span<const variant_values> variants,
-                                          unsigned threads, void (*done)(void* context, std::size_t finished) = nullptr,
-                                          void* context = nullptr);
+                                          unsigned threads, variants_done done = nullptr, void* context = nullptr);
 
 }  // namespace redtrace

@@ -143,7 +143,13 @@ std::string format_help(const command_text& text, std::span<const option_doc> do
             label += ' ';
             label += doc.value_name;
         }
-        label.resize(std::max(label.size() + 1, text.help_column), ' ');
+        if (text.help_column != 0 && label.size() + 2 > text.help_column) {
+            // Too long to leave two spaces before the help: the help starts on the next line.
+            label += '\n';
+            label.append(text.help_column, ' ');
+        } else {
+            label.resize(std::max(label.size() + 1, text.help_column), ' ');
+        }
         help += label;
         // Continuation lines start at the help column too.
         for (const char c : option_help(doc)) {

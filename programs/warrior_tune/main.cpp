@@ -1,4 +1,5 @@
 // warrior-tune: plays variants of a warrior's constants against opponents and ranks them.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -10,13 +11,16 @@
 #include <vector>
 
 #include "common/sha256.h"
+#include "common/terminal_text.h"
 #include "programs/battle_setup/load.h"
 #include "programs/run_output/interrupt_cleanup.h"
 #include "programs/run_output/output_set.h"
 #include "programs/support/failure.h"
+#include "programs/warrior_tune/checkpoint.h"
 #include "programs/warrior_tune/options.h"
 #include "tune/tune_page.h"
 #include "tune/tune_report.h"
+#include "tune/tune_resume.h"
 #include "tune/tune_shards.h"
 #include "tune/tuned_source.h"
 #include "tune/variant_play.h"
@@ -61,6 +65,38 @@ struct progress_bar {
         }
     }
 };
+
+// What each finished variant is told to: its line into the checkpoint, then the bar.
+struct play_progress {
+    progress_bar* bar = nullptr;
+    bool show = false;
+    redtrace::tune_checkpoint* checkpoint = nullptr;  // null while confirming
+    const redtrace::tune_setup* setup = nullptr;
+    std::size_t opponents = 0;
+
+    static void done(void* context, std::size_t finished, std::span<const std::size_t> newly,
+                     std::span<const redtrace::variant_result> results)
+    {
+        auto* p = static_cast<play_progress*>(context);
+        if (p->checkpoint != nullptr) {
+            std::string lines;
+            for (std::size_t k : newly) {
+                lines += redtrace::format_tune_csv_row(*p->setup, p->opponents, results[k], nullptr, false);
+            }
+            redtrace::checkpoint_append(*p->checkpoint, lines);
+        }
+        if (p->show) {
+            progress_bar::show(p->bar, finished);
+        }
+    }
+};
+
+bool same_file(const std::string& a, const std::string& b)
+{
+    struct stat x {};
+    struct stat y {};
+    return ::stat(a.c_str(), &x) == 0 && ::stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
 
 redtrace::status read_source(const std::string& path, std::string& text)
 {
@@ -144,20 +180,76 @@ int main(int argc, char** argv)
         }
         opponent_names.push_back(warrior_name(w, file));
     }
-    std::string shard_line;
-    if (command.has_shard) {
-        // The shards of one run carry one identifier: the files' bytes, the parameters, the search.
-        tune_run_identity identity{
-            &setup, command.search, static_cast<std::uint64_t>(command.budget), sha256_hex(setup.source), {}};
-        for (const std::string& file : command.opponent_files) {
-            std::string bytes;
-            if (status read = read_source(file, bytes); !read.ok()) {
-                return report_failure(PROGRAM, read);
-            }
-            identity.opponent_sha256.push_back(sha256_hex(bytes));
+    // The run's identifier: the files' bytes, the parameters, the search. The shards of one run
+    // and a run stopped and gone on with carry the same.
+    tune_run_identity identity{
+        &setup, command.search, static_cast<std::uint64_t>(command.budget), sha256_hex(setup.source), {}};
+    for (const std::string& file : command.opponent_files) {
+        std::string bytes;
+        if (status read = read_source(file, bytes); !read.ok()) {
+            return report_failure(PROGRAM, read);
         }
-        shard_line = tune_run_identifier(identity);
+        identity.opponent_sha256.push_back(sha256_hex(bytes));
     }
+    const std::string run_id = tune_run_identifier(identity);
+    std::string shard_line = command.has_shard ? run_id : tune_run_line(run_id);
+
+    held_variants held;
+    if (!command.resume.empty()) {
+        std::string text;
+        if (status read = read_source(command.resume, text); !read.ok()) {
+            return report_failure(PROGRAM, read);
+        }
+        std::string id;
+        if (!tune_csv_identifier(text, id)) {
+            return command_usage_error(
+                WARRIOR_TUNE_COMMAND,
+                command.resume + " is not a CSV of warrior-tune: its first line is not '# warrior-tune run ID'");
+        }
+        if (id != run_id) {
+            return command_usage_error(
+                WARRIOR_TUNE_COMMAND,
+                command.resume +
+                    " holds the variants of another tuning run: give the line of the run that "
+                    "wrote it (the same files, --vary ranges, search, budget and battle options)");
+        }
+        if (status read = read_held_variants(command.resume, text, setup, opponent_names.size(), held); !read.ok()) {
+            return report_failure(PROGRAM, read);
+        }
+    }
+
+    // The checkpoint beside the CSV: the variants as they finish, for --resume after a stop.
+    tune_checkpoint checkpoint;
+    std::string resume_note;
+    if (!command.csv.empty() && command.csv != "-") {
+        const std::string path = checkpoint_path(command.csv);
+        struct stat there {};
+        const bool replaces_resumed = !command.resume.empty() && same_file(path, command.resume);
+        if (::lstat(path.c_str(), &there) == 0 && !replaces_resumed) {
+            return command_usage_error(WARRIOR_TUNE_COMMAND, path +
+                                                                 " is there from a run stopped before: give --resume " +
+                                                                 path + " to go on with it, or remove it");
+        }
+        std::string first = tune_run_line(run_id) + format_tune_csv_header(setup, opponent_names, false);
+        for (const auto& [values, result] : held.results) {
+            first += format_tune_csv_row(setup, opponent_names.size(), result, nullptr, false);
+        }
+        if (status made = checkpoint_open(checkpoint, path, first, !held.results.empty() || replaces_resumed);
+            !made.ok()) {
+            return report_failure(PROGRAM, made);
+        }
+        resume_note =
+            "; the variants played are kept in " + path + ": run the same line with --resume " + path + " to go on";
+    }
+    // A failure keeps a checkpoint that holds variants, and says so.
+    auto fail = [&](status failed) {
+        if (!checkpoint.has_variants) {
+            checkpoint_remove(checkpoint);
+        } else {
+            failed.message += resume_note;
+        }
+        return report_failure(PROGRAM, failed);
+    };
 
     output_set outputs;
     interrupt_cleanup on_interrupt;
@@ -172,7 +264,13 @@ int main(int argc, char** argv)
                 kept.push_back(*name);
             }
         }
-        status opened = interrupt_cleanup_arm(on_interrupt, outputs, PROGRAM, untouched_outputs(kept));
+        // The interrupt's line is printed as given: the checkpoint's name made printable here.
+        const std::string interrupt_note = checkpoint.path.empty()
+                                               ? std::string()
+                                               : "; the variants played are kept in " + printable(checkpoint.path) +
+                                                     ": run the same line with --resume " + printable(checkpoint.path) +
+                                                     " to go on";
+        status opened = interrupt_cleanup_arm(on_interrupt, outputs, PROGRAM, untouched_outputs(kept) + interrupt_note);
         if (!command.csv.empty()) {
             csv_entry = output_set_add(outputs, command.csv, output_rules::single_file, "CSV ");
         }
@@ -186,7 +284,7 @@ int main(int argc, char** argv)
             opened = output_set_open(outputs);
         }
         if (!opened.ok()) {
-            return report_failure(PROGRAM, opened);
+            return fail(opened);
         }
     }
 
@@ -211,8 +309,25 @@ int main(int argc, char** argv)
                                 tune_shard_line(shard_line, command.shard_index, command.shard_count, whole.size());
                             bar.total = batch.size();
                         }
-                        std::vector<variant_result> played = play_variants(
-                            setup, batch, command.threads, show_progress ? progress_bar::show : nullptr, &bar);
+                        // The variants the resumed CSV holds keep their results; the others are played.
+                        std::vector<variant_result> played(batch.size());
+                        std::vector<variant_values> to_play;
+                        std::vector<std::size_t> at;
+                        for (std::size_t k = 0; k < batch.size(); ++k) {
+                            if (auto found = held.results.find(batch[k]); found != held.results.end()) {
+                                played[k] = found->second;
+                            } else {
+                                to_play.push_back(batch[k]);
+                                at.push_back(k);
+                            }
+                        }
+                        bar.done_before += batch.size() - to_play.size();
+                        play_progress progress{&bar, show_progress, &checkpoint, &setup, opponent_names.size()};
+                        std::vector<variant_result> fresh =
+                            play_variants(setup, to_play, command.threads, play_progress::done, &progress);
+                        for (std::size_t k = 0; k < at.size(); ++k) {
+                            played[at[k]] = std::move(fresh[k]);
+                        }
                         std::vector<double> scores;
                         for (variant_result& r : played) {
                             // Below any score a variant can make.
@@ -220,7 +335,7 @@ int main(int argc, char** argv)
                             bar.best = std::max(bar.best, scores.back());
                             results.push_back(std::move(r));
                         }
-                        bar.done_before += batch.size();
+                        bar.done_before += to_play.size();
                         scores.resize(whole.size(), -1.0);
                         return scores;
                     });
@@ -232,6 +347,8 @@ int main(int argc, char** argv)
         tune_setup again = setup;
         again.parameters.rounds = command.confirm_rounds != 0 ? command.confirm_rounds : setup.parameters.rounds;
         again.parameters.seed = confirmation_seed(setup.parameters.seed);
+        // Spread positions draw nothing from the seed: the middles of the search's steps instead.
+        again.parameters.spread_midpoints = setup.parameters.positions == position_rule::spread;
         std::vector<std::size_t> chosen;
         std::vector<variant_values> batch;
         for (std::size_t k : ranked) {
@@ -242,8 +359,9 @@ int main(int argc, char** argv)
             batch.push_back(results[k].values);
         }
         bar.total += batch.size();
+        play_progress progress{&bar, show_progress, nullptr, &again, opponent_names.size()};
         std::vector<variant_result> confirmed =
-            play_variants(again, batch, command.threads, show_progress ? progress_bar::show : nullptr, &bar);
+            play_variants(again, batch, command.threads, play_progress::done, &progress);
         bar.clear();
         all.confirmations.resize(results.size());
         for (std::size_t k = 0; k < chosen.size(); ++k) {
@@ -278,8 +396,9 @@ int main(int argc, char** argv)
     }
     if (!written.ok()) {
         output_set_discard(outputs);
-        return report_failure(PROGRAM, written);
+        return fail(written);
     }
+    checkpoint_remove(checkpoint);
     const std::string top = format_top_variants(setup, all, ranked, TUNE_TOP_VARIANTS);
     std::fwrite(top.data(), 1, top.size(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;

@@ -17,12 +17,13 @@ const command_text WARRIOR_TUNE_TEXT = {
         "is recorded with the assembler's message and skipped. Prints the ten best.\n",
     .footer =
         "Without --search the whole grid is played when it has no more variants than the budget,\n"
-        "else the refining search. Presets (core size / cycles / max processes / max length /\n"
-        "min distance):\n",
+        "else the refining search. With --csv FILE the variants played are kept in FILE.partial\n"
+        "until the outputs are written; after a stop, the same line with --resume FILE.partial goes\n"
+        "on. Presets (core size / cycles / max processes / max length / min distance):\n",
     .exit_status =
-        "0 when the variants were played and the outputs written, 1 when WARRIOR or an opponent\n"
-        "cannot be read or an output cannot be written (files already there stay as they were), 2\n"
-        "after a usage error.\n",
+        "0 when the variants were played and the outputs written, 1 when WARRIOR, an opponent or\n"
+        "the --resume file cannot be read, a line of the --resume file is damaged or an output\n"
+        "cannot be written (files already there stay as they were), 2 after a usage error.\n",
     .help_column = 25,
     .footer_table = hill_preset_help_table,
 };
@@ -99,6 +100,12 @@ std::string set_shard(command& record, const option_value& value)
     return {};
 }
 
+std::string set_resume(command& record, const option_value& value)
+{
+    record.resume = value.text;
+    return record.resume.empty() ? "option '--resume' needs a file" : "";
+}
+
 std::string set_merge(command& record, const option_value& value)
 {
     record.merge = value.text;
@@ -141,6 +148,10 @@ constexpr option_row<command> TABLE[] = {
     {{"--shard", 0, value_kind::text, "K/M", 0, 0,
       "play only the variants whose number is K mod M, for --merge\n(with --csv; grid or random search)"},
      set_shard},
+    {{"--resume", 0, value_kind::text, "FILE", 0, 0,
+      "go on with a stopped run: reuse the variants FILE holds, a\ncheckpoint or CSV of the same run, and play the "
+      "rest"},
+     set_resume},
     {{"--merge", 0, value_kind::text, "OUT", 0, 0,
       "put the shards' CSVs, the operands, together into OUT as the\nwhole run's CSV"},
      set_merge},
@@ -152,6 +163,9 @@ constexpr option_row<command> TABLE[] = {
 std::string finish_tune_command(command& record, std::span<const char* const> operands)
 {
     if (!record.merge.empty()) {
+        if (!record.resume.empty()) {
+            return "--resume goes on with a tuning run, not with --merge: give it to the run";
+        }
         if (operands.empty()) {
             return "--merge OUT needs the shards' CSV files after it";
         }

@@ -31,6 +31,7 @@ struct tune_command : battle_setup {
     bool has_shard = false;
     std::uint64_t shard_index = 0;
     std::uint64_t shard_count = 1;
+    std::string resume;                   // --resume FILE: "" when not asked for
     std::string merge;                    // --merge OUT.csv: "" when not merging
     std::vector<std::string> shard_csvs;  // the operands of --merge
     bool quiet = false;

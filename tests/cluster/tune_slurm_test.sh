@@ -17,6 +17,10 @@ run_on_private_slurm "work/*.shards/*.out"
 cd "$dir/work"
 options=(--preset tiny --rounds 6 --cycles 4000 --vary STEP=2..12/2)
 "$tune" --quiet --threads 1 --csv local.csv "${options[@]}" "${warriors[@]}" >local.txt
+# Shard 1 as a task stopped after one variant leaves it: the task goes on from its checkpoint.
+"$tune" --quiet --threads 1 --shard 1/3 --csv shard1.csv "${options[@]}" "${warriors[@]}" >shard1.txt
+mkdir cluster.csv.shards
+head -n 3 shard1.csv >cluster.csv.shards/1.csv.partial
 WARRIOR_TUNE="$tune" "$slurm_tune" --shards 3 --csv cluster.csv --wait -- "${options[@]}" "${warriors[@]}" \
   >submitted.txt
 
@@ -28,6 +32,10 @@ if ! cmp local.csv cluster.csv; then
 fi
 if [ "$(grep -c '^# warrior-tune run ' cluster.csv.shards/0.csv)" -ne 1 ]; then
   echo "FAIL: shard 0's CSV has no run line"
+  failed=1
+fi
+if [ -e cluster.csv.shards/1.csv.partial ]; then
+  echo "FAIL: shard 1's checkpoint is left after it went on from it"
   failed=1
 fi
 if [ -n "$(squeue -h 2>/dev/null)" ]; then

@@ -130,6 +130,29 @@ TEST(OptionTable, HelpLinesStartAtTheCommandsColumn)
               "Exit status: 0.\n");
 }
 
+TEST(OptionTable, ALabelTooLongForTheColumnHasItsHelpOnTheNextLine)
+{
+    const command_text text = {.name = "sample",
+                               .summary = "",
+                               .synopsis = "sample",
+                               .description = "",
+                               .footer = "",
+                               .exit_status = "",
+                               .help_column = 12};
+    // Two spaces at least between a label and its help, as in every other row.
+    EXPECT_EQ(format_help(text, option_docs<sample>(TABLE)),
+              "usage: sample\n"
+              "  --size N  the size\n"
+              "  --count N\n"
+              "            a count\n"
+              "            over two lines\n"
+              "  --name WORD\n"
+              "            a name\n"
+              "  --flag    a flag\n"
+              "  -h, --help\n"
+              "            this help\n");
+}
+
 std::string two_words()
 {
     return "made from {low} to {high}";

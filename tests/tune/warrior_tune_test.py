@@ -33,8 +33,12 @@ VARY = ["--vary", "STEP=2..5", "--vary", "GAP=0..4/2"]
 
 
 def read_csv(path):
+    """The rows after the run's line, which begins the whole run's CSV."""
     with open(path, newline="", encoding="utf-8") as f:
-        return list(csv.reader(f))
+        rows = list(csv.reader(f))
+    check(len(rows) > 0 and len(rows[0]) == 1 and rows[0][0].startswith("# warrior-tune run "),
+          "%s begins with the run's line: %r" % (path, rows[:1]))
+    return rows[1:]
 
 
 def assemble(args, source, out, defines):
@@ -152,6 +156,20 @@ def main():
         with open(page1, encoding="utf-8") as f:
             text = f.read()
         check(result.returncode == 0 and 'class="band"' in text and "STEP=5: " in text, "the one-constant page")
+        # Under spread positions the confirmation with the same rounds plays the middles between the
+        # search's positions: the same rounds again would give every confirmed variant its own score.
+        spread_rows = []
+        for threads in ("1", "3"):
+            out = os.path.join(base, "spread%s.csv" % threads)
+            result = run([args.tune, "--quiet", "--threads", threads, "--confirm", "6", "--positions", "spread",
+                          "--csv", out] + VARY + BATTLE + [source] + opponents)
+            check(result.returncode == 0, "--confirm under spread: %r" % result.stderr)
+            spread_rows.append(read_csv(out)[1:] if result.returncode == 0 else [])
+        check(spread_rows[0] == spread_rows[1], "the confirmation under spread is the same for any --threads")
+        confirmed = [r for r in spread_rows[0] if r[-2] != ""]
+        check(len(confirmed) == 6, "six variants confirmed under spread: %r" % confirmed)
+        check(any(r[-2:] != r[2:4] for r in confirmed),
+              "the confirmation under spread meets other placements: %r" % [r[2:4] + r[-2:] for r in confirmed])
         result = run([args.tune, "--quiet", "--confirm", "2", "--positions", "all"] + VARY + BATTLE[:2] +
                      [source] + opponents)
         check(result.returncode == 2 and "--confirm plays on other placements" in result.stderr.decode(),
