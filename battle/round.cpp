@@ -52,17 +52,24 @@ round_outcome run_round(battle_core& core, battle_side (&sides)[2], const redcod
     const bool wraps = counted && std::uint64_t{own[1].first} + own[1].length > core.size;
     std::uint8_t* const first_codes = traced ? codes[first] : nullptr;
     std::uint8_t* const second_codes = traced ? codes[second] : nullptr;
-    const counting count = !counted ? counting::none : wraps ? counting::wrapping : counting::flat;
+    no_turn_observer plain;
     int result;
-    if (traced) {
-        result = play_turns_threaded<true, true>(core, one, other, first_codes, second_codes, count,
-                                                 counted ? own[first] : own_counter{},
-                                                 counted ? own[second] : own_counter{}, cycles, executed);
-    } else if (counted) {
-        result = play_turns_threaded<false, true>(core, one, other, nullptr, nullptr, count, own[first], own[second],
-                                                  cycles, executed);
+    if (!counted) {
+        result = traced ? play_turns_threaded<true, counting::none>(core, one, other, first_codes, second_codes, {}, {},
+                                                                    cycles, executed)
+                        : play_turns_threaded<false, counting::none>(core, one, other, nullptr, nullptr, {}, {}, cycles,
+                                                                     executed);
+    } else if (!wraps) {
+        result = traced ? play_turns_threaded<true, counting::flat>(core, one, other, first_codes, second_codes,
+                                                                    own[first], own[second], cycles, executed)
+                        : play_turns_threaded<false, counting::flat>(core, one, other, nullptr, nullptr, own[first],
+                                                                     own[second], cycles, executed);
     } else {
-        result = play_turns_threaded<false, false>(core, one, other, nullptr, nullptr, count, {}, {}, cycles, executed);
+        // Rare enough to play through the table.
+        result = traced ? play_turns<true, counting::wrapping>(core, one, other, first_codes, second_codes, own[first],
+                                                               own[second], cycles, executed, plain)
+                        : play_turns<false, counting::wrapping>(core, one, other, nullptr, nullptr, own[first],
+                                                                own[second], cycles, executed, plain);
     }
     return round_outcome_of(result, b_first, executed);
 }

@@ -8,16 +8,16 @@
 
 namespace redtrace {
 
-// Plays exactly as play_turns<TRACED, count> with no observer: the same turns, codes, counts and
-// result (`count` is counting::none unless COUNTED). The code of the steps that execute.cpp
+// Plays exactly as play_turns<TRACED, COUNT> with no observer: the same turns, codes, counts and
+// result. The code of the steps that execute.cpp
 // compiles per pair of modes lies inside the loop, each reached by a jump through a table of
 // its labels' addresses, with the core and both queues in locals across turns; the other
 // instructions go through execute_table. Where the compiler takes no label addresses it is
-// play_turns itself. Compiled for untraced uncounted play, untraced counted play, and traced
-// play counted or not.
-template <bool TRACED, bool COUNTED>
+// play_turns itself. Compiled for COUNT none and flat, traced and untraced; a round that counts a
+// warrior wrapping past the end of the core, which few do, plays through play_turns.
+template <bool TRACED, counting COUNT>
 int play_turns_threaded(battle_core& core, battle_side& first, battle_side& second, std::uint8_t* first_codes,
-                        std::uint8_t* second_codes, counting count, own_counter first_own, own_counter second_own,
-                        std::uint32_t cycles, std::uint32_t (&counts)[2]);
+                        std::uint8_t* second_codes, own_counter first_own, own_counter second_own, std::uint32_t cycles,
+                        std::uint32_t (&counts)[2]);
 
 }  // namespace redtrace

@@ -3,7 +3,8 @@
 
 namespace redtrace {
 
-template int play_turns_threaded<false, true>(battle_core&, battle_side&, battle_side&, std::uint8_t*, std::uint8_t*,
-                                              counting, own_counter, own_counter, std::uint32_t, std::uint32_t (&)[2]);
+template int play_turns_threaded<false, counting::flat>(battle_core&, battle_side&, battle_side&, std::uint8_t*,
+                                                        std::uint8_t*, own_counter, own_counter, std::uint32_t,
+                                                        std::uint32_t (&)[2]);
 
 }  // namespace redtrace

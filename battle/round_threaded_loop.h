@@ -167,11 +167,10 @@ inline constexpr std::array<std::uint16_t, EXECUTE_TABLE_SIZE> label_index = mak
 }  // namespace threaded_detail
 
 // Flattened: every step's operands and action inlined into its label, whatever the size.
-template <bool TRACED, bool COUNTED>
+template <bool TRACED, counting COUNT>
 [[gnu::flatten]] int play_turns_threaded(battle_core& core, battle_side& first, battle_side& second,
-                                         std::uint8_t* first_codes, std::uint8_t* second_codes, counting count,
-                                         own_counter first_own, own_counter second_own, std::uint32_t cycles,
-                                         std::uint32_t (&counts)[2])
+                                         std::uint8_t* first_codes, std::uint8_t* second_codes, own_counter first_own,
+                                         own_counter second_own, std::uint32_t cycles, std::uint32_t (&counts)[2])
 {
     using namespace threaded_detail;
 #define REDTRACE_LABEL_ADDRESS(OP, M, A, B) &&step_##OP##_##M##_##A##_##B,
@@ -198,23 +197,19 @@ template <bool TRACED, bool COUNTED>
     int result = ROUND_TIE;
 
     // One turn of the side whose queue is Q: take its next process and jump to the step's code.
-#define REDTRACE_DISPATCH(Q, OWN, MOVER)                                        \
-    do {                                                                        \
-        pc = Q.slots[Q.head];                                                   \
-        Q.head = (Q.head + 1) & Q.mask;                                         \
-        --Q.count;                                                              \
-        if constexpr (COUNTED) {                                                \
-            if (count == counting::flat) {                                      \
-                round_detail::count_own<counting::flat>(OWN, cells, pc, n);     \
-            } else if (count == counting::wrapping) {                           \
-                round_detail::count_own<counting::wrapping>(OWN, cells, pc, n); \
-            }                                                                   \
-        }                                                                       \
-        mover = MOVER;                                                          \
-        pending.pushed = 0;                                                     \
-        pending.count = Q.count;                                                \
-        ir = cells[pc];                                                         \
-        goto* labels[label_index[ir.word & (EXECUTE_TABLE_SIZE - 1)]];          \
+#define REDTRACE_DISPATCH(Q, OWN, MOVER)                               \
+    do {                                                               \
+        pc = Q.slots[Q.head];                                          \
+        Q.head = (Q.head + 1) & Q.mask;                                \
+        --Q.count;                                                     \
+        if constexpr (COUNT != counting::none) {                       \
+            round_detail::count_own<COUNT>(OWN, cells, pc, n);         \
+        }                                                              \
+        mover = MOVER;                                                 \
+        pending.pushed = 0;                                            \
+        pending.count = Q.count;                                       \
+        ir = cells[pc];                                                \
+        goto* labels[label_index[ir.word & (EXECUTE_TABLE_SIZE - 1)]]; \
     } while (false)
 
 first_turn:
@@ -291,22 +286,14 @@ done:
 
 #else
 
-template <bool TRACED, bool COUNTED>
+template <bool TRACED, counting COUNT>
 int play_turns_threaded(battle_core& core, battle_side& first, battle_side& second, std::uint8_t* first_codes,
-                        std::uint8_t* second_codes, counting count, own_counter first_own, own_counter second_own,
-                        std::uint32_t cycles, std::uint32_t (&counts)[2])
+                        std::uint8_t* second_codes, own_counter first_own, own_counter second_own, std::uint32_t cycles,
+                        std::uint32_t (&counts)[2])
 {
     no_turn_observer plain;
-    if (COUNTED && count == counting::flat) {
-        return play_turns<TRACED, counting::flat>(core, first, second, first_codes, second_codes, first_own, second_own,
-                                                  cycles, counts, plain);
-    }
-    if (COUNTED && count == counting::wrapping) {
-        return play_turns<TRACED, counting::wrapping>(core, first, second, first_codes, second_codes, first_own,
-                                                      second_own, cycles, counts, plain);
-    }
-    return play_turns<TRACED, counting::none>(core, first, second, first_codes, second_codes, first_own, second_own,
-                                              cycles, counts, plain);
+    return play_turns<TRACED, COUNT>(core, first, second, first_codes, second_codes, first_own, second_own, cycles,
+                                     counts, plain);
 }
 
 #endif
