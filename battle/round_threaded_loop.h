@@ -166,11 +166,25 @@ inline constexpr std::array<std::uint16_t, EXECUTE_TABLE_SIZE> label_index = mak
 
 }  // namespace threaded_detail
 
-// Flattened: every step's operands and action inlined into its label, whatever the size.
+// Flattened: every step's operands and action inlined into its label, whatever the size. Not
+// under the sanitizers, which take many minutes to instrument the flattened function: what is
+// checked there is the same code, inlined or not.
+#if defined(__SANITIZE_ADDRESS__)
+#define REDTRACE_THREADED_FLATTEN
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define REDTRACE_THREADED_FLATTEN
+#else
+#define REDTRACE_THREADED_FLATTEN [[gnu::flatten]]
+#endif
+#else
+#define REDTRACE_THREADED_FLATTEN [[gnu::flatten]]
+#endif
 template <bool TRACED, counting COUNT>
-[[gnu::flatten]] int play_turns_threaded(battle_core& core, battle_side& first, battle_side& second,
-                                         std::uint8_t* first_codes, std::uint8_t* second_codes, own_counter first_own,
-                                         own_counter second_own, std::uint32_t cycles, std::uint32_t (&counts)[2])
+REDTRACE_THREADED_FLATTEN int play_turns_threaded(battle_core& core, battle_side& first, battle_side& second,
+                                                  std::uint8_t* first_codes, std::uint8_t* second_codes,
+                                                  own_counter first_own, own_counter second_own, std::uint32_t cycles,
+                                                  std::uint32_t (&counts)[2])
 {
     using namespace threaded_detail;
 #define REDTRACE_LABEL_ADDRESS(OP, M, A, B) &&step_##OP##_##M##_##A##_##B,
@@ -304,5 +318,6 @@ int play_turns_threaded(battle_core& core, battle_side& first, battle_side& seco
 #pragma GCC diagnostic pop
 #endif
 #undef REDTRACE_HOT_STEPS
+#undef REDTRACE_THREADED_FLATTEN
 #undef REDTRACE_MODES_ROW
 #undef REDTRACE_MODES
