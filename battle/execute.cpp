@@ -16,56 +16,6 @@ std::uint8_t invalid_step(battle_core& core, battle_side&, std::uint32_t pc)
     return static_cast<std::uint8_t>(core.cells[pc].word >> WORD_MODIFIER_SHIFT);
 }
 
-// Modifiers that act alike share one compiled step (the step reports the word's own code):
-// the modifier is ignored by DAT, SPL, JMP and NOP; .I acts as .F in arithmetic, DIV, MOD and
-// SLT; JMZ, JMN and DJN test the A field under .A and .BA, the B field under .B and .AB, both
-// under .F, .X and .I; LDP and STP act under .F, .X and .I as under .B.
-constexpr unsigned shared_modifier(unsigned opcode, unsigned modifier)
-{
-    using namespace exec_detail;
-    switch (opcode) {
-    case OP_DAT:
-    case OP_SPL:
-    case OP_JMP:
-    case OP_NOP: return MOD_F;
-    case OP_ADD:
-    case OP_SUB:
-    case OP_MUL:
-    case OP_DIV:
-    case OP_MOD:
-    case OP_SLT: return modifier == MOD_I ? MOD_F : modifier;
-    case OP_JMZ:
-    case OP_JMN:
-    case OP_DJN:
-        return modifier == MOD_BA                         ? MOD_A
-               : modifier == MOD_AB                       ? MOD_B
-               : (modifier == MOD_X || modifier == MOD_I) ? MOD_F
-                                                          : modifier;
-    case OP_LDP:
-    case OP_STP: return (modifier == MOD_F || modifier == MOD_X || modifier == MOD_I) ? MOD_B : modifier;
-    default: return modifier;
-    }
-}
-
-// The instructions warriors spend most of their turns in (by the modifier they act under) get
-// a step compiled for each pair of modes; the rest read their modes at run time. Compiling all
-// of them per pair of modes makes this file too slow to build for what the rare ones gain.
-constexpr bool steps_per_mode(unsigned opcode, unsigned modifier)
-{
-    using namespace exec_detail;
-    switch (opcode) {
-    case OP_DAT:
-    case OP_SPL:
-    case OP_JMP: return true;
-    case OP_MOV: return modifier == MOD_I || modifier == MOD_AB;
-    case OP_ADD: return modifier == MOD_AB || modifier == MOD_F;
-    case OP_DJN: return modifier == MOD_B || modifier == MOD_F;
-    case OP_SEQ:
-    case OP_SNE: return modifier == MOD_I;
-    default: return false;
-    }
-}
-
 constexpr std::uint32_t MODE_PAIRS = 64;  // the low 6 bits of a word: A mode, then B mode
 
 template <unsigned OPCODE, unsigned MODIFIER, std::size_t... MODES>
@@ -78,8 +28,8 @@ constexpr std::array<execute_step, MODE_PAIRS> steps_by_mode(std::index_sequence
 template <unsigned OPCODE, unsigned MODIFIER>
 constexpr std::array<execute_step, MODE_PAIRS> steps_of()
 {
-    constexpr unsigned acts_as = shared_modifier(OPCODE, MODIFIER);
-    if constexpr (steps_per_mode(OPCODE, acts_as)) {
+    constexpr unsigned acts_as = exec_detail::shared_modifier(OPCODE, MODIFIER);
+    if constexpr (exec_detail::steps_per_mode(OPCODE, acts_as)) {
         return steps_by_mode<OPCODE, acts_as>(std::make_index_sequence<MODE_PAIRS>());
     } else {
         std::array<execute_step, MODE_PAIRS> steps{};
@@ -118,8 +68,9 @@ std::uint8_t invalid_touching_step(battle_core& core, battle_side& side, std::ui
 template <std::size_t... PAIRS>
 constexpr std::array<touching_step, sizeof...(PAIRS)> make_touching_steps(std::index_sequence<PAIRS...>)
 {
-    return {{&exec_detail::step_touching<PAIRS / MODIFIER_COUNT,
-                                         shared_modifier(PAIRS / MODIFIER_COUNT, PAIRS % MODIFIER_COUNT)>...}};
+    return {
+        {&exec_detail::step_touching<PAIRS / MODIFIER_COUNT,
+                                     exec_detail::shared_modifier(PAIRS / MODIFIER_COUNT, PAIRS % MODIFIER_COUNT)>...}};
 }
 
 constexpr std::array<touching_step, TOUCHING_TABLE_SIZE> make_touching_table()

@@ -8,6 +8,54 @@ namespace redtrace {
 
 namespace exec_detail {
 
+// Modifiers that act alike share one compiled step (the step reports the word's own code):
+// the modifier is ignored by DAT, SPL, JMP and NOP; .I acts as .F in arithmetic, DIV, MOD and
+// SLT; JMZ, JMN and DJN test the A field under .A and .BA, the B field under .B and .AB, both
+// under .F, .X and .I; LDP and STP act under .F, .X and .I as under .B.
+constexpr unsigned shared_modifier(unsigned opcode, unsigned modifier)
+{
+    switch (opcode) {
+    case OP_DAT:
+    case OP_SPL:
+    case OP_JMP:
+    case OP_NOP: return MOD_F;
+    case OP_ADD:
+    case OP_SUB:
+    case OP_MUL:
+    case OP_DIV:
+    case OP_MOD:
+    case OP_SLT: return modifier == MOD_I ? MOD_F : modifier;
+    case OP_JMZ:
+    case OP_JMN:
+    case OP_DJN:
+        return modifier == MOD_BA                         ? MOD_A
+               : modifier == MOD_AB                       ? MOD_B
+               : (modifier == MOD_X || modifier == MOD_I) ? MOD_F
+                                                          : modifier;
+    case OP_LDP:
+    case OP_STP: return (modifier == MOD_F || modifier == MOD_X || modifier == MOD_I) ? MOD_B : modifier;
+    default: return modifier;
+    }
+}
+
+// The instructions warriors spend most of their turns in (by the modifier they act under) get
+// a step compiled for each pair of modes; the rest read their modes at run time. Compiling all
+// of them per pair of modes makes execute.cpp too slow to build for what the rare ones gain.
+constexpr bool steps_per_mode(unsigned opcode, unsigned modifier)
+{
+    switch (opcode) {
+    case OP_DAT:
+    case OP_SPL:
+    case OP_JMP: return true;
+    case OP_MOV: return modifier == MOD_I || modifier == MOD_AB;
+    case OP_ADD: return modifier == MOD_AB || modifier == MOD_F;
+    case OP_DJN: return modifier == MOD_B || modifier == MOD_F;
+    case OP_SEQ:
+    case OP_SNE: return modifier == MOD_I;
+    default: return false;
+    }
+}
+
 // Sums and differences of values already below n stay below n.
 inline std::uint32_t add_mod(std::uint32_t a, std::uint32_t b, std::uint32_t n)
 {
@@ -163,13 +211,14 @@ inline std::uint32_t stp_index(const instruction& bir, std::uint32_t pspace_size
     return (M == MOD_A || M == MOD_BA ? bir.a_value : bir.b_value) % pspace_size;
 }
 
-template <unsigned OP, unsigned M>
-inline void act(battle_core& core, battle_side& side, std::uint32_t pc, std::uint32_t a_addr, std::uint32_t b_addr,
-                const instruction& air, const instruction& bir)
+// The action of the instruction at pc on the core (`cells`, `n` of them), P-space and `q`, the
+// side's queue: a process_queue, or a copy the round loop keeps in registers that has the same
+// push functions (found by argument-dependent lookup).
+template <unsigned OP, unsigned M, class QUEUE>
+inline void act(const battle_core& core, battle_side& side, QUEUE& q, instruction* cells, std::uint32_t n,
+                std::uint32_t pc, std::uint32_t a_addr, std::uint32_t b_addr, const instruction& air,
+                const instruction& bir)
 {
-    instruction* cells = core.cells.data();
-    const std::uint32_t n = core.size;
-    process_queue& q = side.queue;
     const std::uint32_t next = pc + 1 == n ? 0 : pc + 1;
     instruction& target = cells[b_addr];
     if constexpr (OP == OP_DAT) {
@@ -260,7 +309,7 @@ std::uint8_t step(battle_core& core, battle_side& side, std::uint32_t pc)
     no_touches none;
     std::uint32_t a_addr = operand<AM>(cells, n, pc, ir.a_value, air, none);
     std::uint32_t b_addr = operand<BM>(cells, n, pc, ir.b_value, bir, none);
-    act<OP, M>(core, side, pc, a_addr, b_addr, air, bir);
+    act<OP, M>(core, side, side.queue, cells, n, pc, a_addr, b_addr, air, bir);
     return static_cast<std::uint8_t>(ir.word >> WORD_MODIFIER_SHIFT);
 }
 
@@ -294,7 +343,7 @@ std::uint8_t step_any_modes(battle_core& core, battle_side& side, std::uint32_t 
     no_touches none;
     std::uint32_t a_addr = operand_by_mode(word_a_mode(ir.word), cells, n, pc, ir.a_value, air, none);
     std::uint32_t b_addr = operand_by_mode(word_b_mode(ir.word), cells, n, pc, ir.b_value, bir, none);
-    act<OP, M>(core, side, pc, a_addr, b_addr, air, bir);
+    act<OP, M>(core, side, side.queue, cells, n, pc, a_addr, b_addr, air, bir);
     return static_cast<std::uint8_t>(ir.word >> WORD_MODIFIER_SHIFT);
 }
 
@@ -317,7 +366,7 @@ std::uint8_t step_touching(battle_core& core, battle_side& side, std::uint32_t p
     } else if constexpr (OP == OP_STP) {
         touches.note_pspace(step_touches::pspace_stored, stp_index<M>(bir, core.pspace_size), stp_value<M>(air));
     }
-    act<OP, M>(core, side, pc, a_addr, b_addr, air, bir);
+    act<OP, M>(core, side, side.queue, cells, n, pc, a_addr, b_addr, air, bir);
     return static_cast<std::uint8_t>(ir.word >> WORD_MODIFIER_SHIFT);
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "battle/round_loop.h"
+#include "battle/round_threaded.h"
 
 namespace redtrace {
 
@@ -54,16 +55,17 @@ round_outcome run_round(battle_core& core, battle_side (&sides)[2], const redcod
     no_turn_observer plain;
     int result;
     if (!counted) {
-        result = traced ? play_turns<true, counting::none>(core, one, other, first_codes, second_codes, {}, {}, cycles,
-                                                           executed, plain)
-                        : play_turns<false, counting::none>(core, one, other, nullptr, nullptr, {}, {}, cycles,
-                                                            executed, plain);
+        result = traced ? play_turns_threaded<true, counting::none>(core, one, other, first_codes, second_codes, {}, {},
+                                                                    cycles, executed)
+                        : play_turns_threaded<false, counting::none>(core, one, other, nullptr, nullptr, {}, {}, cycles,
+                                                                     executed);
     } else if (!wraps) {
-        result = traced ? play_turns<true, counting::flat>(core, one, other, first_codes, second_codes, own[first],
-                                                           own[second], cycles, executed, plain)
-                        : play_turns<false, counting::flat>(core, one, other, nullptr, nullptr, own[first], own[second],
-                                                            cycles, executed, plain);
+        result = traced ? play_turns_threaded<true, counting::flat>(core, one, other, first_codes, second_codes,
+                                                                    own[first], own[second], cycles, executed)
+                        : play_turns_threaded<false, counting::flat>(core, one, other, nullptr, nullptr, own[first],
+                                                                     own[second], cycles, executed);
     } else {
+        // Rare enough to play through the table.
         result = traced ? play_turns<true, counting::wrapping>(core, one, other, first_codes, second_codes, own[first],
                                                                own[second], cycles, executed, plain)
                         : play_turns<false, counting::wrapping>(core, one, other, nullptr, nullptr, own[first],

@@ -1,7 +1,8 @@
 // Fuzz target: the simulator on arbitrary warriors and parameters. Every round must stay inside
 // the core, the process queues and P-space (the sanitizers watch), and what it reports must fit.
-// The pairing's tally and work must equal the plain interpreter's, and each round's outcome and
-// executed codes those of the same round played again through the observed loop (replay).
+// The pairing's tally and work must equal the plain interpreter's, played traced, untraced,
+// profiled, and traced and profiled; each round's outcome and executed codes those of the same
+// round played again through the observed loop (replay).
 //
 // Input layout, byte by byte (missing bytes read as 0):
 //   0-1  core size less one, mod 1024, little-endian (raised to fit the warriors when too small)
@@ -142,9 +143,49 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         finding("the pairing's tally does not add up to its rounds");
     }
     const redtrace::pairing_result plain = redtrace::bench::plain_pairing(p, a, b, 0);
-    if (plain.wins_a != result.wins_a || plain.wins_b != result.wins_b || plain.ties != result.ties ||
-        plain.executed != result.executed) {
+    auto same_tally = [&plain](const redtrace::pairing_result& r) {
+        return plain.wins_a == r.wins_a && plain.wins_b == r.wins_b && plain.ties == r.ties &&
+               plain.executed == r.executed;
+    };
+    if (!same_tally(result)) {
         finding("the plain interpreter's tally or work differs");
+    }
+    // The same pairing untraced, untraced and profiled, and traced and profiled: each compiles a
+    // loop of its own, and each must play as the plain interpreter does; both profiles must agree.
+    {
+        redtrace::pairing_workspace untraced_ws;
+        if (!same_tally(redtrace::run_pairing(untraced_ws, p, a, 0, b, 1, 0, nullptr))) {
+            finding("untraced play differs from the plain interpreter");
+        }
+        redtrace::warrior_profile profiles[2];
+        redtrace::pairing_workspace profiled_ws;
+        if (!same_tally(redtrace::run_pairing(profiled_ws, p, a, 0, b, 1, 0, nullptr, nullptr, profiles))) {
+            finding("profiled play differs from the plain interpreter");
+        }
+        redtrace::warrior_profile traced_profiles[2];
+        redtrace::pairing_workspace traced_ws;
+        std::uint32_t traced_round = 0;
+        redtrace::round_observer same_codes = [&](std::uint32_t round, const redtrace::round_outcome&,
+                                                  std::span<const std::uint8_t> codes_a,
+                                                  std::span<const std::uint8_t> codes_b) {
+            traced_round = round + 1;
+            if (round >= codes_of[0].size() ||
+                !std::equal(codes_a.begin(), codes_a.end(), codes_of[0][round].begin(), codes_of[0][round].end()) ||
+                !std::equal(codes_b.begin(), codes_b.end(), codes_of[1][round].begin(), codes_of[1][round].end())) {
+                finding("traced and profiled play executes other codes");
+            }
+        };
+        if (!same_tally(redtrace::run_pairing(traced_ws, p, a, 0, b, 1, 0, &same_codes, nullptr, traced_profiles)) ||
+            traced_round != rounds_seen) {
+            finding("traced and profiled play differs from the plain interpreter");
+        }
+        for (int k = 0; k < 2; ++k) {
+            if (profiles[k].own != traced_profiles[k].own ||
+                profiles[k].overwritten != traced_profiles[k].overwritten ||
+                profiles[k].elsewhere != traced_profiles[k].elsewhere) {
+                finding("the profiles of untraced and traced play differ");
+            }
+        }
     }
     for (std::uint32_t round = 0; round < rounds_seen; ++round) {
         redtrace::round_recording replayed;

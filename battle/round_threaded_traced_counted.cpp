@@ -1,0 +1,10 @@
+// The threaded round loop compiled for traced play that counts where warriors execute (trace-battle with files).
+#include "battle/round_threaded_loop.h"
+
+namespace redtrace {
+
+template int play_turns_threaded<true, counting::flat>(battle_core&, battle_side&, battle_side&, std::uint8_t*,
+                                                       std::uint8_t*, own_counter, own_counter, std::uint32_t,
+                                                       std::uint32_t (&)[2]);
+
+}  // namespace redtrace
