@@ -14,20 +14,8 @@ import sys
 import tempfile
 import time
 
+from tuned_warrior import opponents_in, write_tuned
 from redtrace_test import check, finish, run
-
-TUNED = """;redcode-94
-;name Tuned stone
-;author redtrace tests
-;assert STEP != 3
-STEP    EQU     4
-GAP     EQU     2
-start   add.ab  #STEP, ptr
-        mov.i   bomb, @ptr
-ptr     jmp     start, GAP
-bomb    dat     >1, >1
-        end     start
-"""
 
 # Slow enough that the test always stops it midway: 60 variants of 3 x 600 rounds.
 BATTLE = ["--quiet", "--threads", "2", "--preset", "tiny", "--rounds", "600", "--seed", "7"]
@@ -199,10 +187,8 @@ def main():
     parser.add_argument("--sources", required=True)
     args = parser.parse_args()
     with tempfile.TemporaryDirectory() as base:
-        source = os.path.join(base, "tuned.red")
-        with open(source, "w", encoding="ascii") as f:
-            f.write(TUNED)
-        opponents = [os.path.join(args.sources, n) for n in ("imp.red", "dwarf.red", "stone.red")]
+        source = write_tuned(base)
+        opponents = opponents_in(args.sources)
         stopped_and_resumed(args, base, source, opponents)
         refine_from_checkpoint(args, base, source, opponents)
         line, shard = shard_lends_its_variants(args, base, source, opponents)

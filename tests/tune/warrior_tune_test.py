@@ -13,20 +13,8 @@ import os
 import sys
 import tempfile
 
+from tuned_warrior import opponents_in, write_tuned
 from redtrace_test import check, finish, run
-
-TUNED = """;redcode-94
-;name Tuned stone
-;author redtrace tests
-;assert STEP != 3
-STEP    EQU     4               ; the bombs' distance
-GAP     EQU     2
-start   add.ab  #STEP, ptr
-        mov.i   bomb, @ptr
-ptr     jmp     start, GAP
-bomb    dat     >1, >1
-        end     start
-"""
 
 BATTLE = ["--preset", "tiny", "--rounds", "8", "--seed", "5", "--cycles", "3000"]
 VARY = ["--vary", "STEP=2..5", "--vary", "GAP=0..4/2"]
@@ -63,10 +51,8 @@ def main():
     parser.add_argument("--sources", required=True)
     args = parser.parse_args()
     with tempfile.TemporaryDirectory() as base:
-        source = os.path.join(base, "tuned.red")
-        with open(source, "w", encoding="ascii") as f:
-            f.write(TUNED)
-        opponents = [os.path.join(args.sources, n) for n in ("imp.red", "dwarf.red", "stone.red")]
+        source = write_tuned(base)
+        opponents = opponents_in(args.sources)
         loaded = []
         for k, opponent in enumerate(opponents):
             loaded.append(os.path.join(base, "opponent%d.rc" % k))
