@@ -4,16 +4,16 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/file_bytes.h"
 #include "common/sha256.h"
 #include "common/terminal_text.h"
 #include "programs/battle_setup/load.h"
 #include "programs/run_output/interrupt_cleanup.h"
+#include "programs/run_output/output_path.h"
 #include "programs/run_output/output_set.h"
 #include "programs/support/failure.h"
 #include "programs/warrior_tune/checkpoint.h"
@@ -91,25 +91,13 @@ struct play_progress {
     }
 };
 
-bool same_file(const std::string& a, const std::string& b)
-{
-    struct stat x {};
-    struct stat y {};
-    return ::stat(a.c_str(), &x) == 0 && ::stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
-}
-
+// A file the user names, read once: a regular file only, up to the cap every warrior file has.
 redtrace::status read_source(const std::string& path, std::string& text)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (in) {
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        if (!in.bad()) {
-            text = bytes.str();
-            return redtrace::status_ok();
-        }
+    if (redtrace::status read = redtrace::read_file_bytes(path, redtrace::file_read_rules{}, text); !read.ok()) {
+        return redtrace::status_error(redtrace::error_code::load_read, "cannot read " + path + ": " + read.message);
     }
-    return redtrace::status_error(redtrace::error_code::load_read, "cannot read " + path);
+    return redtrace::status_ok();
 }
 
 // --merge: the shards' CSVs into the whole run's.
@@ -224,7 +212,7 @@ int main(int argc, char** argv)
     if (!command.csv.empty() && command.csv != "-") {
         const std::string path = checkpoint_path(command.csv);
         struct stat there {};
-        const bool replaces_resumed = !command.resume.empty() && same_file(path, command.resume);
+        const bool replaces_resumed = !command.resume.empty() && same_output_file(path, command.resume);
         if (::lstat(path.c_str(), &there) == 0 && !replaces_resumed) {
             return command_usage_error(WARRIOR_TUNE_COMMAND, path +
                                                                  " is there from a run stopped before: give --resume " +
