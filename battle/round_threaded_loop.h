@@ -193,6 +193,15 @@ REDTRACE_THREADED_FLATTEN int play_turns_threaded(battle_core& core, battle_side
 #undef REDTRACE_LABEL_ADDRESSES
 #undef REDTRACE_LABEL_ADDRESS
     static_assert(std::size(labels) == OTHER_STEP + 1);
+    // Every word's label, so that a turn finds its step in one load rather than two: each turn
+    // waits on the loads of its queue slot, its cell and its label, one after the other.
+    static const std::array<const void*, EXECUTE_TABLE_SIZE> word_labels = [] {
+        std::array<const void*, EXECUTE_TABLE_SIZE> table{};
+        for (std::uint32_t word = 0; word < EXECUTE_TABLE_SIZE; ++word) {
+            table[word] = labels[label_index[word]];
+        }
+        return table;
+    }();
 
     if (cycles == 0) {
         counts[0] = 0;
@@ -211,19 +220,19 @@ REDTRACE_THREADED_FLATTEN int play_turns_threaded(battle_core& core, battle_side
     int result = ROUND_TIE;
 
     // One turn of the side whose queue is Q: take its next process and jump to the step's code.
-#define REDTRACE_DISPATCH(Q, OWN, MOVER)                               \
-    do {                                                               \
-        pc = Q.slots[Q.head];                                          \
-        Q.head = (Q.head + 1) & Q.mask;                                \
-        --Q.count;                                                     \
-        if constexpr (COUNT != counting::none) {                       \
-            round_detail::count_own<COUNT>(OWN, cells, pc, n);         \
-        }                                                              \
-        mover = MOVER;                                                 \
-        pending.pushed = 0;                                            \
-        pending.count = Q.count;                                       \
-        ir = cells[pc];                                                \
-        goto* labels[label_index[ir.word & (EXECUTE_TABLE_SIZE - 1)]]; \
+#define REDTRACE_DISPATCH(Q, OWN, MOVER)                       \
+    do {                                                       \
+        pc = Q.slots[Q.head];                                  \
+        Q.head = (Q.head + 1) & Q.mask;                        \
+        --Q.count;                                             \
+        if constexpr (COUNT != counting::none) {               \
+            round_detail::count_own<COUNT>(OWN, cells, pc, n); \
+        }                                                      \
+        mover = MOVER;                                         \
+        pending.pushed = 0;                                    \
+        pending.count = Q.count;                               \
+        ir = cells[pc];                                        \
+        goto* word_labels[ir.word & (EXECUTE_TABLE_SIZE - 1)]; \
     } while (false)
 
 first_turn:
