@@ -101,7 +101,7 @@ constexpr option_row<command> TABLE[] = {
       "create: challenges a player may send the hill an hour (0, no limit)"},
      store_number<&command::challenges_per_hour>},
     shared::core_size,
-    shared::cycles,
+    shared::cycles_untraced,
     shared::max_processes,
     shared::max_length,
     shared::min_distance,

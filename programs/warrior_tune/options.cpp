@@ -137,7 +137,7 @@ constexpr option_row<command> TABLE[] = {
     shared::preset,
     shared::rounds,
     shared::core_size,
-    shared::cycles,
+    shared::cycles_untraced,
     shared::max_processes,
     shared::max_length,
     shared::min_distance,
