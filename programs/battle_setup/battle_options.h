@@ -92,7 +92,7 @@ struct battle_option_rows {
     static constexpr option_row<Record> cycles = {
         {"--cycles", 0, value_kind::number, "N", 1, LARGEST_CYCLES, "", DEFAULT_CYCLES, battle_cycles_help},
         store_parameter<&redcode_parameters::cycles, &given_parameters::cycles>};
-    // For a command that writes no traces, and so has no lower limit for them.
+    // For a command that writes no traces, which the limit on traced cycles does not concern.
     static constexpr option_row<Record> cycles_untraced = {
         {"--cycles", 0, value_kind::number, "N", 1, LARGEST_CYCLES, "turns of each warrior before a tie ({default})",
          DEFAULT_CYCLES},
