@@ -76,7 +76,10 @@ void write_bytes(const fs::path& path, std::string_view bytes)
     if (file == nullptr) {
         std::abort();
     }
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    // An empty view may hold no pointer, which fwrite must not be given.
+    if (!bytes.empty()) {
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+    }
     std::fclose(file);
 }
 
