@@ -218,11 +218,15 @@ REDTRACE_THREADED_FLATTEN int play_turns_threaded(battle_core& core, battle_side
     instruction ir{};
     pending_pushes pending{};
     int result = ROUND_TIE;
+    // Each side's next program counter, read as soon as its turn has ended: the other side's
+    // turn cannot change it, and a turn then waits on two loads (cell, label) rather than three.
+    std::uint32_t next0 = queue0.slots[queue0.head];
+    std::uint32_t next1 = queue1.slots[queue1.head];
 
     // One turn of the side whose queue is Q: take its next process and jump to the step's code.
-#define REDTRACE_DISPATCH(Q, OWN, MOVER)                       \
+#define REDTRACE_DISPATCH(Q, NEXT, OWN, MOVER)                 \
     do {                                                       \
-        pc = Q.slots[Q.head];                                  \
+        pc = NEXT;                                             \
         Q.head = (Q.head + 1) & Q.mask;                        \
         --Q.count;                                             \
         if constexpr (COUNT != counting::none) {               \
@@ -236,9 +240,9 @@ REDTRACE_THREADED_FLATTEN int play_turns_threaded(battle_core& core, battle_side
     } while (false)
 
 first_turn:
-    REDTRACE_DISPATCH(queue0, first_own, 0);
+    REDTRACE_DISPATCH(queue0, next0, first_own, 0);
 second_turn:
-    REDTRACE_DISPATCH(queue1, second_own, 1);
+    REDTRACE_DISPATCH(queue1, next1, second_own, 1);
 #undef REDTRACE_DISPATCH
 
 #define REDTRACE_STEP_CODE(OP, M, A, B)                                                                              \
@@ -282,6 +286,7 @@ turn_end:
             result = 1;
             goto done;
         }
+        next0 = queue0.slots[queue0.head];
         goto second_turn;
     }
     push_pending(pending, queue1, second.queue);
@@ -294,6 +299,7 @@ turn_end:
         result = 0;
         goto done;
     }
+    next1 = queue1.slots[queue1.head];
     ++cycle;
     if (cycle < cycles) {
         goto first_turn;
