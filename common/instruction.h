@@ -10,6 +10,9 @@ struct instruction {
     std::uint16_t word;
     std::uint16_t a_value;
     std::uint16_t b_value;
+    // Makes a cell 8 bytes, so that the simulator reaches a cell with one scaled index rather
+    // than a multiply by 6 on each of a turn's chained loads. Always zero.
+    std::uint16_t unused = 0;
 };
 
 // Layout of an instruction word: bits 0-2 A mode, 3-5 B mode, 6-8 modifier, 9-13 opcode,
