@@ -45,8 +45,6 @@ const command_text REDTRACE_HILL_TEXT = {
 
 namespace {
 
-constexpr char PROGRAM[] = "redtrace-hill";
-
 using command = hill_command;
 using shared = battle_option_rows<command>;
 
