@@ -224,6 +224,8 @@ REDTRACE_THREADED_FLATTEN int play_turns_threaded(battle_core& core, battle_side
     std::uint32_t next1 = queue1.slots[queue1.head];
 
     // One turn of the side whose queue is Q: take its next process and jump to the step's code.
+    // The word indexes the table unmasked: every word in the core is below EXECUTE_TABLE_SIZE,
+    // since a round places checked warriors only and only MOV.I writes a word, copying one.
 #define REDTRACE_DISPATCH(Q, NEXT, OWN, MOVER)                 \
     do {                                                       \
         pc = NEXT;                                             \
@@ -236,7 +238,7 @@ REDTRACE_THREADED_FLATTEN int play_turns_threaded(battle_core& core, battle_side
         pending.pushed = 0;                                    \
         pending.count = Q.count;                               \
         ir = cells[pc];                                        \
-        goto* word_labels[ir.word & (EXECUTE_TABLE_SIZE - 1)]; \
+        goto* word_labels[ir.word];                            \
     } while (false)
 
 first_turn:
