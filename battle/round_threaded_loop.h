@@ -5,6 +5,9 @@
 #include "battle/round_threaded.h"
 
 #include <array>
+#include <bit>
+#include <cstddef>
+#include <cstring>
 #include <utility>
 
 #include "battle/execute_steps.h"
@@ -26,6 +29,26 @@ namespace redtrace {
 #if defined(REDTRACE_THREADED_LOOP)
 
 namespace threaded_detail {
+
+// The fields of a cell read as one 64-bit value.
+static_assert(sizeof(instruction) == 8 && offsetof(instruction, word) == 0 && offsetof(instruction, a_value) == 2 &&
+              offsetof(instruction, b_value) == 4);
+constexpr unsigned field_shift(unsigned offset)
+{
+    return std::endian::native == std::endian::little ? 8 * offset : 48 - 8 * offset;
+}
+inline std::uint16_t ir_word(std::uint64_t ir)
+{
+    return static_cast<std::uint16_t>(ir >> field_shift(0));
+}
+inline std::uint16_t ir_a_value(std::uint64_t ir)
+{
+    return static_cast<std::uint16_t>(ir >> field_shift(2));
+}
+inline std::uint16_t ir_b_value(std::uint64_t ir)
+{
+    return static_cast<std::uint16_t>(ir >> field_shift(4));
+}
 
 // A side's queue copied into locals for the loop.
 struct local_queue {
@@ -215,7 +238,9 @@ REDTRACE_THREADED_FLATTEN int play_turns_threaded(battle_core& core, battle_side
     std::uint32_t cycle = 0;
     unsigned mover = 0;
     std::uint32_t pc = 0;
-    instruction ir{};
+    // The fetched instruction as one 64-bit value (the cell's 8 bytes): one register across the
+    // step instead of three.
+    std::uint64_t ir = 0;
     pending_pushes pending{};
     int result = ROUND_TIE;
     // Each side's next program counter, read as soon as its turn has ended: the other side's
@@ -237,8 +262,8 @@ REDTRACE_THREADED_FLATTEN int play_turns_threaded(battle_core& core, battle_side
         mover = MOVER;                                         \
         pending.pushed = 0;                                    \
         pending.count = Q.count;                               \
-        ir = cells[pc];                                        \
-        goto* word_labels[ir.word];                            \
+        std::memcpy(&ir, &cells[pc], sizeof ir);               \
+        goto* word_labels[ir_word(ir)];                        \
     } while (false)
 
 first_turn:
@@ -253,8 +278,8 @@ second_turn:
         instruction air;                                                                                             \
         instruction bir;                                                                                             \
         exec_detail::no_touches none;                                                                                \
-        const std::uint32_t a_addr = exec_detail::operand<A>(cells, n, pc, ir.a_value, air, none);                   \
-        const std::uint32_t b_addr = exec_detail::operand<B>(cells, n, pc, ir.b_value, bir, none);                   \
+        const std::uint32_t a_addr = exec_detail::operand<A>(cells, n, pc, ir_a_value(ir), air, none);               \
+        const std::uint32_t b_addr = exec_detail::operand<B>(cells, n, pc, ir_b_value(ir), bir, none);               \
         exec_detail::act<OP, M>(core, mover == 0 ? first : second, pending, cells, n, pc, a_addr, b_addr, air, bir); \
         goto turn_end;                                                                                               \
     }
@@ -267,11 +292,11 @@ step_other:
     // The step plays on the side's own queue.
     if (mover == 0) {
         store_queue(queue0, first.queue);
-        execute_table[ir.word & (EXECUTE_TABLE_SIZE - 1)](core, first, pc);
+        execute_table[ir_word(ir) & (EXECUTE_TABLE_SIZE - 1)](core, first, pc);
         queue0 = load_queue(first.queue);
     } else {
         store_queue(queue1, second.queue);
-        execute_table[ir.word & (EXECUTE_TABLE_SIZE - 1)](core, second, pc);
+        execute_table[ir_word(ir) & (EXECUTE_TABLE_SIZE - 1)](core, second, pc);
         queue1 = load_queue(second.queue);
     }
 
@@ -280,7 +305,7 @@ turn_end:
     if (mover == 0) {
         push_pending(pending, queue0, first.queue);
         if constexpr (TRACED) {
-            first_codes[cycle] = static_cast<std::uint8_t>(ir.word >> WORD_MODIFIER_SHIFT);
+            first_codes[cycle] = static_cast<std::uint8_t>(ir_word(ir) >> WORD_MODIFIER_SHIFT);
         }
         if (queue0.count == 0) {
             counts[0] = cycle + 1;
@@ -293,7 +318,7 @@ turn_end:
     }
     push_pending(pending, queue1, second.queue);
     if constexpr (TRACED) {
-        second_codes[cycle] = static_cast<std::uint8_t>(ir.word >> WORD_MODIFIER_SHIFT);
+        second_codes[cycle] = static_cast<std::uint8_t>(ir_word(ir) >> WORD_MODIFIER_SHIFT);
     }
     if (queue1.count == 0) {
         counts[0] = cycle + 1;
