@@ -6,6 +6,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <libdeflate.h>
 
 namespace redtrace {
@@ -81,45 +85,62 @@ constexpr code_tables make_tables()
 
 constexpr code_tables tables = make_tables();
 
+constexpr std::array<std::uint8_t, 32> make_reversed5()
+{
+    std::array<std::uint8_t, 32> t{};
+    for (std::uint32_t i = 0; i < 32; ++i) {
+        t[i] = static_cast<std::uint8_t>(reverse_bits(i, 5));
+    }
+    return t;
+}
+
+constexpr std::array<std::uint8_t, 32> reversed5 = make_reversed5();
+
 // Distance 1..32768 as its 5-bit code and extra bits.
 inline bit_code distance_code(std::uint32_t distance)
 {
     std::uint32_t x = distance - 1;
     if (x < 4) {
-        return {reverse_bits(x, 5), 5};
+        return {reversed5[x], 5};
     }
     std::uint32_t high = static_cast<std::uint32_t>(std::bit_width(x)) - 1;  // x >= 4: high >= 2
     std::uint32_t extra = high - 1;
     std::uint32_t symbol = 2 * high + (x >> extra & 1);
-    return {reverse_bits(symbol, 5) | (x & ((1u << extra) - 1)) << 5, 5 + extra};
+    return {reversed5[symbol] | (x & ((1u << extra) - 1)) << 5, 5 + extra};
 }
 
-// Writes bits from the lowest up, as deflate packs them.
+// Writes bits from the lowest up, as deflate packs them. A put stores all eight bytes of the
+// buffer and moves on by the whole bytes filled, which takes no branch; the output needs 8
+// bytes of room past the stream's end for it.
 struct bit_writer {
     unsigned char* out;
     std::uint64_t buffer = 0;
-    std::uint32_t count = 0;
+    std::uint32_t count = 0;  // bits in the buffer, below 8 between puts
 
+    // code.count is at most 32
     void put(bit_code code)
     {
         buffer |= static_cast<std::uint64_t>(code.bits) << count;
         count += code.count;
-        if (count >= 32) {
-            for (int i = 0; i < 4; ++i) {
-                *out++ = static_cast<unsigned char>(buffer >> (8 * i));
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(out, &buffer, sizeof buffer);
+        } else {
+            for (int i = 0; i < 8; ++i) {
+                out[i] = static_cast<unsigned char>(buffer >> (8 * i));
             }
-            buffer >>= 32;
-            count -= 32;
         }
+        out += count >> 3;
+        buffer >>= count & ~7u;
+        count &= 7;
     }
 
-    // Pads to a byte boundary and writes what is left.
+    // Writes the last partial byte, padded with zero bits.
     void finish()
     {
-        while (count > 0) {
+        if (count > 0) {
             *out++ = static_cast<unsigned char>(buffer);
-            buffer >>= 8;
-            count = count >= 8 ? count - 8 : 0;
+            buffer = 0;
+            count = 0;
         }
     }
 };
@@ -138,18 +159,42 @@ inline std::uint32_t load_u32(const std::uint8_t* p)
     return value;
 }
 
-// Number of equal bytes at a and b, at most `limit`.
+inline std::size_t first_difference(std::uint64_t diff)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        return static_cast<std::size_t>(std::countr_zero(diff)) / 8;
+    } else {
+        return static_cast<std::size_t>(std::countl_zero(diff)) / 8;
+    }
+}
+
+// Number of equal bytes at a and b, at most `limit`. Most candidates differ within their
+// first 8 bytes, so those are compared first on their own.
 inline std::size_t match_length(const std::uint8_t* a, const std::uint8_t* b, std::size_t limit)
 {
     std::size_t n = 0;
+    if (limit >= 8) {
+        std::uint64_t diff = load_u64(a) ^ load_u64(b);
+        if (diff != 0) {
+            return first_difference(diff);
+        }
+        n = 8;
+    }
+#if defined(__SSE2__)
+    while (n + 16 <= limit) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + n));
+        __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + n));
+        auto differ = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) ^ 0xFFFFu;
+        if (differ != 0) {
+            return n + static_cast<std::size_t>(std::countr_zero(differ));
+        }
+        n += 16;
+    }
+#endif
     while (n + 8 <= limit) {
         std::uint64_t diff = load_u64(a + n) ^ load_u64(b + n);
         if (diff != 0) {
-            if constexpr (std::endian::native == std::endian::little) {
-                return n + static_cast<std::size_t>(std::countr_zero(diff)) / 8;
-            } else {
-                return n + static_cast<std::size_t>(std::countl_zero(diff)) / 8;
-            }
+            return n + first_difference(diff);
         }
         n += 8;
     }
@@ -222,13 +267,17 @@ std::size_t fast_deflate(std::span<const std::uint8_t> content, unsigned char* o
         const std::size_t limit = std::min(MAX_MATCH, size - pos);
         std::size_t best_length = 0;
         std::size_t best_distance = 0;
-        for (std::size_t distance : recent) {
-            if (distance != 0 && distance <= pos) {
-                std::size_t length = match_length(src + pos, src + pos - distance, limit);
-                if (length > best_length) {
-                    best_length = length;
-                    best_distance = distance;
-                }
+        if (recent[0] != 0 && recent[0] <= pos) {
+            best_length = match_length(src + pos, src + pos - recent[0], limit);
+            best_distance = recent[0];  // used only if best_length reaches MIN_MATCH
+        }
+        // The second distance wins only with a longer match, so it is not tried when the first
+        // reached the limit.
+        if (best_length < limit && recent[1] != 0 && recent[1] <= pos) {
+            std::size_t length = match_length(src + pos, src + pos - recent[1], limit);
+            if (length > best_length) {
+                best_length = length;
+                best_distance = recent[1];
             }
         }
         std::uint32_t h = hash4(src + pos);
@@ -249,8 +298,10 @@ std::size_t fast_deflate(std::span<const std::uint8_t> content, unsigned char* o
             ++pos;
             continue;
         }
-        writer.put(tables.length[best_length]);
-        writer.put(distance_code(static_cast<std::uint32_t>(best_distance)));
+        // a length code takes at most 13 bits and a distance code 18: one put holds both
+        bit_code length_code = tables.length[best_length];
+        bit_code distance = distance_code(static_cast<std::uint32_t>(best_distance));
+        writer.put({length_code.bits | distance.bits << length_code.count, length_code.count + distance.count});
         if (best_distance != recent[0]) {
             recent[1] = recent[0];
             recent[0] = best_distance;

@@ -22,7 +22,8 @@ namespace redtrace {
 constexpr std::size_t FAST_DEFLATE_STORED_OVERHEAD = 11;
 
 // Room the output needs for a content of at most BLOCK_DATA_SIZE bytes: a fixed-code stream
-// may pass the stored size (up to 9 bits per byte) before the encoder falls back.
+// may pass the stored size (up to 9 bits per byte) before the encoder falls back, and the bit
+// writer stores 8 bytes at a time past what it has filled.
 constexpr std::size_t FAST_DEFLATE_OUTPUT_ROOM = BLOCK_DATA_SIZE * 9 / 8 + 64;
 
 // Encodes `content` (at most BLOCK_DATA_SIZE bytes; an empty content is allowed) as one zlib

@@ -47,27 +47,31 @@ status write_header(trace_writer& writer, std::uint32_t warrior_index)
 // BLOCK_DATA_SIZE bytes), which is at most 12011 bytes long.
 void append_block(std::span<const std::uint8_t> content, std::vector<unsigned char>& out)
 {
-    std::size_t at = out.size();
-    out.resize(at + BLOCK_LENGTH_FIELD_SIZE + FAST_DEFLATE_OUTPUT_ROOM);
-    std::size_t length = fast_deflate(content, out.data() + at + BLOCK_LENGTH_FIELD_SIZE);
-    store_u64_le(out.data() + at, length);
-    out.resize(at + BLOCK_LENGTH_FIELD_SIZE + length);
+    // Encoded on the stack and then appended: growing `out` by the whole room would clear
+    // more bytes than the block holds.
+    unsigned char stream[FAST_DEFLATE_OUTPUT_ROOM];
+    std::size_t length = fast_deflate(content, stream);
+    unsigned char length_field[BLOCK_LENGTH_FIELD_SIZE];
+    store_u64_le(length_field, length);
+    out.insert(out.end(), length_field, length_field + sizeof length_field);
+    out.insert(out.end(), stream, stream + length);
 }
 
 // The index of the first code at or above EXEC_CODE_LIMIT, or codes.size(). Codes below 128 are
-// all valid, so eight codes at a time are let through by one test of their high bits, and only
-// a group that holds a code of 128 or more is looked at code by code: a byte-by-byte loop that
+// all valid, so 32 codes at a time are let through by one test of their high bits, and only a
+// group that holds a code of 128 or more is looked at code by code: a byte-by-byte loop that
 // can stop early was a tenth of a traced battle's time.
 std::size_t first_bad_code(std::span<const std::uint8_t> codes)
 {
     constexpr std::uint64_t high_bits = 0x8080808080808080u;
+    constexpr std::size_t group_size = 32;
     const std::size_t n = codes.size();
     std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t group;
-        std::memcpy(&group, codes.data() + i, sizeof group);
-        if ((group & high_bits) != 0) {
-            for (std::size_t k = i; k < i + 8; ++k) {
+    for (; i + group_size <= n; i += group_size) {
+        std::uint64_t group[group_size / 8];
+        std::memcpy(group, codes.data() + i, sizeof group);
+        if (((group[0] | group[1] | group[2] | group[3]) & high_bits) != 0) {
+            for (std::size_t k = i; k < i + group_size; ++k) {
                 if (codes[k] >= EXEC_CODE_LIMIT) {
                     return k;
                 }

@@ -133,5 +133,34 @@ TEST(FastDeflate, ShortLoopsBecomeLongMatches)
     expect_zlib_gives_back(content, "loop");
 }
 
+// Traces written by earlier versions must stay the bytes later versions write: a faster encoder
+// has to make the same choices. The digest covers every kind of block: loops (matches at the
+// two recent distances and hashed ones, lengths capped at 258), noise (literals), short blocks
+// whose matches end within a few bytes of the content's end, and incompressible blocks (stored).
+TEST(FastDeflate, WritesTheSameBytesAsEver)
+{
+    std::mt19937 rng(2026);
+    uLong digest = crc32(0, Z_NULL, 0);
+    std::size_t total = 0;
+    auto add = [&](const bytes& content) {
+        encoded e = encode(content);
+        const unsigned char length[4] = {static_cast<unsigned char>(e.stream.size()),
+                                         static_cast<unsigned char>(e.stream.size() >> 8), 0, 0};
+        digest = crc32(digest, length, sizeof length);
+        digest = crc32(digest, e.stream.data(), static_cast<uInt>(e.stream.size()));
+        total += e.stream.size();
+    };
+    for (std::uint32_t seed = 1; seed <= 60; ++seed) {
+        std::size_t size = seed % 4 == 0 ? seed : 1 + rng() % BLOCK_DATA_SIZE;
+        add(looping_codes(size, seed));
+        add(random_codes(size, 0, 3, seed));
+        add(random_codes(size % 300, 0, 150, seed));
+        add(bytes(size, static_cast<std::uint8_t>(seed)));
+    }
+    add(random_codes(BLOCK_DATA_SIZE, 0, 255, 5));
+    EXPECT_EQ(total, 207967u);
+    EXPECT_EQ(digest, 981349840u);
+}
+
 }  // namespace
 }  // namespace redtrace
