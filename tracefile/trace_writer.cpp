@@ -5,6 +5,10 @@
 #include <cerrno>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "blockstream/block_format.h"
 #include "blockstream/fast_deflate.h"
 #include "common/names.h"
@@ -58,19 +62,30 @@ void append_block(std::span<const std::uint8_t> content, std::vector<unsigned ch
 }
 
 // The index of the first code at or above EXEC_CODE_LIMIT, or codes.size(). Codes below 128 are
-// all valid, so 32 codes at a time are let through by one test of their high bits, and only a
+// all valid, so a group of 64 codes is let through by one test of their high bits, and only a
 // group that holds a code of 128 or more is looked at code by code: a byte-by-byte loop that
 // can stop early was a tenth of a traced battle's time.
 std::size_t first_bad_code(std::span<const std::uint8_t> codes)
 {
-    constexpr std::uint64_t high_bits = 0x8080808080808080u;
-    constexpr std::size_t group_size = 32;
+    constexpr std::size_t group_size = 64;
     const std::size_t n = codes.size();
     std::size_t i = 0;
     for (; i + group_size <= n; i += group_size) {
+#if defined(__SSE2__)
+        const auto* p = reinterpret_cast<const __m128i*>(codes.data() + i);
+        __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(p), _mm_loadu_si128(p + 1)),
+                                   _mm_or_si128(_mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3)));
+        const bool high = _mm_movemask_epi8(any) != 0;
+#else
         std::uint64_t group[group_size / 8];
         std::memcpy(group, codes.data() + i, sizeof group);
-        if (((group[0] | group[1] | group[2] | group[3]) & high_bits) != 0) {
+        std::uint64_t any = 0;
+        for (std::uint64_t g : group) {
+            any |= g;
+        }
+        const bool high = (any & 0x8080808080808080u) != 0;
+#endif
+        if (high) {
             for (std::size_t k = i; k < i + group_size; ++k) {
                 if (codes[k] >= EXEC_CODE_LIMIT) {
                     return k;

@@ -260,9 +260,9 @@ TEST(TraceWriter, ZeroLengthRecordCarriesOneEmptyBlock)
     EXPECT_EQ(produced, 0u);
 }
 
-// The encoder checks codes eight at a time by their high bits: valid codes of 128 and more
-// must pass, and the first bad code must be the one named wherever it falls in a group or in
-// the codes after the last whole group.
+// The encoder checks codes a group at a time by their high bits (64 codes; the cases hold for
+// any group size that divides 64): valid codes of 128 and more must pass, and the first bad code
+// must be the one named wherever it falls in a group or in the codes after the last whole group.
 TEST(TraceWriter, EncoderNamesTheFirstBadCode)
 {
     struct check_case {
@@ -270,22 +270,23 @@ TEST(TraceWriter, EncoderNamesTheFirstBadCode)
         codes record;
         int bad;  // the code the message names, or -1 when the record is good
     };
-    codes high(21);
+    constexpr std::size_t group = 64;
+    codes high(3 * group + 21);
     for (std::size_t i = 0; i < high.size(); ++i) {
-        high[i] = static_cast<std::uint8_t>(130 + i);  // 130 .. 150
+        high[i] = static_cast<std::uint8_t>(130 + i % 21);  // 130 .. 150
     }
     codes late_in_group = high;
-    late_in_group[7] = 200;
-    late_in_group[13] = 151;
+    late_in_group[group + 7] = 200;
+    late_in_group[group + 13] = 151;
     codes in_tail = high;
-    in_tail[20] = 255;
-    codes last_of_group(24, 3);
-    last_of_group[15] = 151;
-    codes first_of_group(24, 3);
-    first_of_group[8] = 255;
-    codes after_high_group = loop_codes(64, 1);
+    in_tail[3 * group + 20] = 255;
+    codes last_of_group(2 * group + 8, 3);
+    last_of_group[group - 1] = 151;
+    codes first_of_group(2 * group + 8, 3);
+    first_of_group[group] = 255;
+    codes after_high_group = loop_codes(2 * group, 1);
     after_high_group[3] = 150;
-    after_high_group[40] = 160;
+    after_high_group[group + 40] = 160;
     const check_case cases[] = {
         {"valid codes 130 to 150", high, -1},
         {"the last code of a group, before another bad one", late_in_group, 200},
