@@ -47,7 +47,7 @@ std::string hill_preset_option_help()
     return help;
 }
 
-std::string hill_preset_help_table()
+std::string hill_preset_help_table(bool traced)
 {
     const redcode_parameters defaults;
     std::string table;
@@ -66,7 +66,7 @@ std::string hill_preset_help_table()
         if (!p.description.empty()) {
             notes.emplace_back(p.description);
         }
-        if (p.cycles > LARGEST_TRACED_CYCLES) {
+        if (traced && p.cycles > LARGEST_TRACED_CYCLES) {
             notes.push_back("traced only with --cycles " + std::to_string(LARGEST_TRACED_CYCLES) + " or less");
         }
         for (std::size_t k = 0; k < notes.size(); ++k) {

@@ -49,7 +49,8 @@ std::string hill_preset_names();
 std::string hill_preset_option_help();
 
 // --help's table of the presets, one line each: "  nano      80 / 800 / 80 / 5 / 5\n", with a note
-// for the defaults, the description and a preset too long to be traced.
-std::string hill_preset_help_table();
+// for the defaults, the description and, for a command that writes traces (`traced`), a preset
+// too long to be traced.
+std::string hill_preset_help_table(bool traced);
 
 }  // namespace redtrace

@@ -20,7 +20,7 @@ const command_text TRACE_BATTLE_TEXT = {
         "as they were), 2 after a usage error, 128 + N when signal N (SIGINT, SIGTERM, SIGHUP)\n"
         "stopped the run, which then says so and leaves its files as they were.\n",
     .help_column = 23,
-    .footer_table = hill_preset_help_table,
+    .footer_table = [] { return hill_preset_help_table(true); },
 };
 
 namespace {

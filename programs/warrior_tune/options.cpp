@@ -25,7 +25,7 @@ const command_text WARRIOR_TUNE_TEXT = {
         "the --resume file cannot be read, a line of the --resume file is damaged or an output\n"
         "cannot be written (files already there stay as they were), 2 after a usage error.\n",
     .help_column = 25,
-    .footer_table = hill_preset_help_table,
+    .footer_table = [] { return hill_preset_help_table(false); },
 };
 
 namespace {
