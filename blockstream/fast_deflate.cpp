@@ -139,8 +139,6 @@ struct bit_writer {
     {
         if (count > 0) {
             *out++ = static_cast<unsigned char>(buffer);
-            buffer = 0;
-            count = 0;
         }
     }
 };

@@ -51,14 +51,12 @@ status write_header(trace_writer& writer, std::uint32_t warrior_index)
 // BLOCK_DATA_SIZE bytes), which is at most 12011 bytes long.
 void append_block(std::span<const std::uint8_t> content, std::vector<unsigned char>& out)
 {
-    // Encoded on the stack and then appended: growing `out` by the whole room would clear
-    // more bytes than the block holds.
-    unsigned char stream[FAST_DEFLATE_OUTPUT_ROOM];
-    std::size_t length = fast_deflate(content, stream);
-    unsigned char length_field[BLOCK_LENGTH_FIELD_SIZE];
-    store_u64_le(length_field, length);
-    out.insert(out.end(), length_field, length_field + sizeof length_field);
-    out.insert(out.end(), stream, stream + length);
+    // Made on the stack and then appended: growing `out` by the encoder's whole room would
+    // clear more bytes than the block holds.
+    unsigned char block[BLOCK_LENGTH_FIELD_SIZE + FAST_DEFLATE_OUTPUT_ROOM];
+    std::size_t length = fast_deflate(content, block + BLOCK_LENGTH_FIELD_SIZE);
+    store_u64_le(block, length);
+    out.insert(out.end(), block, block + BLOCK_LENGTH_FIELD_SIZE + length);
 }
 
 // The index of the first code at or above EXEC_CODE_LIMIT, or codes.size(). Codes below 128 are
